@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build, the program and the tests
+# need. Idempotent: it only calls apt-get when a package is missing.
+set -euo pipefail
+
+packages=(
+  # build
+  g++ cmake ninja-build pkgconf libxcb1-dev qt6-base-dev libgtest-dev libgmock-dev
+  libbenchmark-dev
+  # run
+  libqt6widgets6 fonts-dejavu-core
+  # end-to-end tests: a virtual display, a window manager, window tools,
+  # screenshots, the accessibility bus and its Python client
+  xvfb openbox x11-utils xdotool wmctrl imagemagick dbus at-spi2-core
+  gir1.2-atspi-2.0 python3-gi
+  # private network and mount namespaces for resolver tests
+  util-linux iproute2
+  # locale sources, so tests can build a locale with a comma separator
+  locales
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "setup: installing ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,160 @@
+#include "platform/sysutils.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <charconv>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+char DecimalSeparator = LocaleDecimalSeparator();
+
+void Abort() { throw EAbort("Operation aborted"); }
+
+AnsiString Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  AnsiString result;
+  if (length > 0) {
+    result.resize(static_cast<size_t>(length));
+    std::vsnprintf(result.data(), result.size() + 1, format, again);
+  }
+  va_end(again);
+  return result;
+}
+
+namespace {
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Parses the hex digits from `pos` to the end; false when there are none,
+// a non-digit, or more than 32 bits of value.
+bool ParseHex(const AnsiString& text, size_t pos, int& value) {
+  if (pos >= text.size()) return false;
+  uint32_t accumulated = 0;
+  for (; pos < text.size(); ++pos) {
+    int digit = HexDigitValue(text[pos]);
+    if (digit < 0 || accumulated > 0x0FFFFFFFu) return false;
+    accumulated = accumulated << 4 | static_cast<uint32_t>(digit);
+  }
+  value = static_cast<int>(accumulated);  // 80000000..FFFFFFFF wrap to negative
+  return true;
+}
+
+bool ParseDecimal(const AnsiString& text, size_t pos, int& value) {
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    negative = text[pos] == '-';
+    ++pos;
+  }
+  if (pos >= text.size()) return false;
+  const int64_t limit = negative ? 2147483648LL : 2147483647LL;
+  int64_t accumulated = 0;
+  for (; pos < text.size(); ++pos) {
+    if (!IsDigit(text[pos])) return false;
+    accumulated = accumulated * 10 + (text[pos] - '0');
+    if (accumulated > limit) return false;
+  }
+  value = static_cast<int>(negative ? -accumulated : accumulated);
+  return true;
+}
+
+bool TryStrToInt(const AnsiString& text, int& value) {
+  size_t pos = text.find_first_not_of(' ');
+  if (pos == AnsiString::npos) return false;
+  char first = text[pos];
+  if (first == '$' || first == 'x' || first == 'X') return ParseHex(text, pos + 1, value);
+  if (first == '0' && pos + 1 < text.size() && (text[pos + 1] == 'x' || text[pos + 1] == 'X'))
+    return ParseHex(text, pos + 2, value);
+  return ParseDecimal(text, pos, value);
+}
+
+// Checks the accepted floating-point form and rewrites it for from_chars:
+// no spaces, "." as separator, no "+" before the mantissa, an exponent
+// without digits dropped.
+bool NormaliseFloat(const AnsiString& text, char separator, std::string& out) {
+  size_t pos = text.find_first_not_of(' ');
+  size_t end = text.find_last_not_of(' ');
+  if (pos == AnsiString::npos) return false;
+  ++end;
+  if (text[pos] == '+' || text[pos] == '-') {
+    if (text[pos] == '-') out += '-';
+    ++pos;
+  }
+  bool mantissa_seen = false;  // a digit or the separator
+  bool separator_seen = false;
+  bool digit_seen = false;
+  for (; pos < end && text[pos] != 'e' && text[pos] != 'E'; ++pos) {
+    char c = text[pos];
+    if (IsDigit(c)) {
+      digit_seen = true;
+      out += c;
+    } else if (c == separator && !separator_seen) {
+      separator_seen = true;
+      out += '.';
+    } else {
+      return false;
+    }
+    mantissa_seen = true;
+  }
+  if (!mantissa_seen) return false;
+  if (!digit_seen) out += '0';  // a lone separator reads as zero
+  if (pos == end) return true;
+  ++pos;  // the exponent marker
+  std::string exponent = "e";
+  if (pos < end && (text[pos] == '+' || text[pos] == '-')) {
+    if (text[pos] == '-') exponent += '-';
+    ++pos;
+  }
+  bool exponent_digits = pos < end;
+  for (; pos < end; ++pos) {
+    if (!IsDigit(text[pos])) return false;
+    exponent += text[pos];
+  }
+  if (exponent_digits) out += exponent;
+  return true;
+}
+
+bool TryStrToFloat(const AnsiString& text, Extended& value) {
+  std::string normal;
+  if (!NormaliseFloat(text, DecimalSeparator, normal)) return false;
+  auto [ptr, error] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
+  return error == std::errc() && ptr == normal.data() + normal.size();
+}
+
+}  // namespace
+
+int StrToInt(const AnsiString& text) {
+  int value = 0;
+  if (!TryStrToInt(text, value))
+    throw EConvertError("'" + text + "' is not a valid integer value");
+  return value;
+}
+
+Extended StrToFloat(const AnsiString& text) {
+  Extended value = 0;
+  if (!TryStrToFloat(text, value))
+    throw EConvertError("'" + text + "' is not a valid floating point value");
+  return value;
+}
+
+char LocaleDecimalSeparator() {
+  locale_t locale = newlocale(LC_NUMERIC_MASK, "", nullptr);
+  if (locale == nullptr) return '.';
+  const char* radix = nl_langinfo_l(RADIXCHAR, locale);
+  char separator = (radix != nullptr && radix[0] != '\0' && radix[1] == '\0') ? radix[0] : '.';
+  freelocale(locale);
+  return separator;
+}

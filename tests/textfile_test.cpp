@@ -1,0 +1,181 @@
+#include "platform/textfile.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace {
+
+std::vector<std::string> ReadAll(const std::string& path) {
+  TextFile file(path);
+  file.Reset();
+  std::vector<std::string> lines;
+  while (!file.Eof()) lines.push_back(file.ReadLn());
+  file.Close();
+  return lines;
+}
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+class TextFileLines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(TextFileLines, ReadsAsTheLineRulesSay) {
+  TempDir dir;
+  std::string path = dir.Write("f.txt", GetParam().bytes);
+  EXPECT_EQ(ReadAll(path), GetParam().lines);
+}
+
+using L = std::vector<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, TextFileLines,
+    ::testing::Values(
+        LineCase{"Empty", "", L{}}, LineCase{"LfEnds", "a\nb\n", L{"a", "b"}},
+        LineCase{"CrLfEnds", "a\r\nb\r\n", L{"a", "b"}},
+        LineCase{"NoFinalLineEnd", "a\nb", L{"a", "b"}},
+        LineCase{"LoneCrDropped", "a\rb\n", L{"ab"}},
+        LineCase{"CrAtEndOfFile", "a\r", L{"a"}},
+        LineCase{"EmptyLineInside", "a\n\nb\n", L{"a", "", "b"}},
+        LineCase{"TwoLineEndsAtEnd", "a\n\n", L{"a", ""}},
+        LineCase{"OnlyLineEnd", "\n", L{""}},
+        LineCase{"CtrlZStartsLine", "a\n\x1a" "b\nc\n", L{"a"}},
+        LineCase{"CtrlZFirstByte", "\x1a" "a\n", L{}},
+        LineCase{"CtrlZInsideLine", "a\x1a" "b\n", L{"a\x1a" "b"}},
+        LineCase{"ByteOrderMarkKept", "\xef\xbb\xbf" "a\n", L{"\xef\xbb\xbf" "a"}},
+        LineCase{"NulBytesKept", std::string("a\0b\n", 4), L{std::string("a\0b", 3)}},
+        LineCase{"HighBytesKept", "\xc2\xcd\xc5\n", L{"\xc2\xcd\xc5"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(TextFile, ReadsALineLongerThanItsBuffer) {
+  TempDir dir;
+  std::string longLine(5 * 1000 * 1000, 'x');
+  longLine[300000] = '\r';
+  std::string path = dir.Write("long.txt", longLine + "\r\nend");
+  std::vector<std::string> lines = ReadAll(path);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].size(), longLine.size() - 1);
+  EXPECT_EQ(lines[0].find('\r'), std::string::npos);
+  EXPECT_EQ(lines[1], "end");
+}
+
+TEST(TextFile, CrLfSplitAcrossBufferBoundary) {
+  TempDir dir;
+  std::string first(64 * 1024 - 1, 'a');
+  std::string path = dir.Write("split.txt", first + "\r\nb\n");
+  EXPECT_EQ(ReadAll(path), (L{first, "b"}));
+}
+
+struct OpenFailure {
+  const char* name;
+  int code;
+  const char* message;
+};
+
+void ExpectOpenFails(const std::string& path, int code, const std::string& message) {
+  TextFile file(path);
+  try {
+    file.Reset();
+    FAIL() << "opened " << path;
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode, code);
+    EXPECT_EQ(e.Message(), message);
+  }
+}
+
+TEST(TextFile, OpenFailuresCarryTheirCodeAndMessage) {
+  TempDir dir;
+  dir.Write("plain.txt", "x\n");
+  mkdir(dir.Path("folder").c_str(), 0700);
+  ExpectOpenFails(dir.Path("missing.txt"), 2, "File not found");
+  ExpectOpenFails(dir.Path("plain.txt/below"), 3, "Invalid filename");
+  ExpectOpenFails(dir.Path(std::string(5000, 'n')), 3, "Invalid filename");
+  ExpectOpenFails(std::string("a\0b", 3), 3, "Invalid filename");
+  ExpectOpenFails(dir.Path("folder"), 5, "File access denied");
+}
+
+// Holding a write lock of either kind in another process keeps the file
+// from being opened: code 32.
+TEST(TextFile, FileWriteLockedByAnotherProcessGivesCode32) {
+  TempDir dir;
+  std::string path = dir.Write("locked.txt", "10.0.0.0/8\n");
+  for (bool use_flock : {false, true}) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      int fd = open(path.c_str(), O_RDWR);
+      int locked;
+      if (use_flock) {
+        locked = flock(fd, LOCK_EX);
+      } else {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        locked = fcntl(fd, F_SETLK, &lock);
+      }
+      char byte = locked == 0 ? '1' : '0';
+      (void)!write(ready[1], &byte, 1);
+      pause();
+      _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, '1');
+    ExpectOpenFails(path, 32, "I/O error 32");
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(ReadAll(path), (L{"10.0.0.0/8"})) << "lock gone, file opens again";
+  }
+}
+
+TEST(TextFile, TwoReadersMayShareTheFile) {
+  TempDir dir;
+  std::string path = dir.Write("shared.txt", "a\n");
+  TextFile first(path);
+  first.Reset();
+  EXPECT_EQ(ReadAll(path), (L{"a"}));
+  first.Close();
+}
+
+TEST(TextFile, ReadingAClosedFileIsAnError) {
+  TextFile file("never-opened.txt");
+  EXPECT_THROW(file.Eof(), EInOutError);
+  EXPECT_THROW(file.ReadLn(), EInOutError);
+}
+
+TEST(IoErrorMessage, NamesKnownCodesAndNumbersTheRest) {
+  EXPECT_EQ(IoErrorMessage(2), "File not found");
+  EXPECT_EQ(IoErrorMessage(3), "Invalid filename");
+  EXPECT_EQ(IoErrorMessage(4), "Too many open files");
+  EXPECT_EQ(IoErrorMessage(5), "File access denied");
+  EXPECT_EQ(IoErrorMessage(32), "I/O error 32");
+  EXPECT_EQ(IoErrorMessage(31), "I/O error 31");
+}
+
+TEST(IoErrorCodeFromErrno, UnknownErrnoNeverLeaksThrough) {
+  EXPECT_EQ(IoErrorCodeFromErrno(ENOENT), 2);
+  EXPECT_EQ(IoErrorCodeFromErrno(EMFILE), 4);
+  EXPECT_EQ(IoErrorCodeFromErrno(EISDIR), 5);
+  // errno 2..5 mean other things than the Windows codes 2..5.
+  EXPECT_EQ(IoErrorCodeFromErrno(EINTR), 31);
+  EXPECT_EQ(IoErrorCodeFromErrno(ESRCH), 31);
+  EXPECT_EQ(IoErrorCodeFromErrno(EXDEV), 31);
+}
+
+}  // namespace
