@@ -1,0 +1,251 @@
+// The form library: application object, forms, labels, timers, colours and
+// the error box. The interface is free of any toolkit; the backend under it
+// (Qt 6 Widgets on Linux) lives in forms.cpp and its companions.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/sysutils.h"
+
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// Colours as 0x00BBGGRR; system colours carry 0xFF in the high byte and the
+// system colour index below it.
+using TColor = std::uint32_t;
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clGreen = 0x008000;
+constexpr TColor clRed = 0x0000FF;
+constexpr TColor clWindowText = 0xFF000008;
+constexpr TColor clBtnFace = 0xFF00000F;
+
+// The colour as red, green, blue (0..255 each), system colours resolved.
+struct TRgb {
+  int Red, Green, Blue;
+};
+TRgb ColorToRgb(TColor color);
+
+constexpr int DEFAULT_CHARSET = 1;
+
+struct TFontData {
+  AnsiString Name = "MS Sans Serif";
+  int Height = -11;  // negative: character height in pixels
+  int Charset = DEFAULT_CHARSET;
+  TColor Color = clWindowText;
+  bool Bold = false;
+};
+
+class TFont {
+ public:
+  const TFontData& Data() const { return data_; }
+  void Assign(const TFontData& data);
+  TColor Color() const { return data_.Color; }
+  void SetColor(TColor color);
+  // Called after every change, so the control can repaint.
+  std::function<void()> OnChange;
+
+ private:
+  TFontData data_;
+};
+
+class TComponent : public TObject {
+ public:
+  explicit TComponent(TComponent* Owner);
+  ~TComponent() override;  // frees the components it owns, newest first
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  TComponent* Owner() const { return owner_; }
+  AnsiString Name;
+
+ private:
+  TComponent* owner_;
+  std::vector<TComponent*> owned_;
+};
+
+// ---------------------------------------------------------------------------
+// The form resource: a form's settings and components as data.
+
+enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
+enum class TFormStyle { fsNormal, fsStayOnTop };
+enum class TPosition { poDesigned, poScreenCenter };
+
+struct TLabelResource {
+  const char* Name;
+  int Left, Top, Width, Height;
+  AnsiString Caption;
+  bool ParentFont;
+  TFontData Font;  // used when ParentFont is false
+  bool AutoSize;
+};
+
+struct TTimerResource {
+  const char* Name;
+  unsigned Interval;  // ms
+  bool Enabled;
+  const char* OnTimer;  // handler name, empty for none
+};
+
+// One component in declaration order: a label or a timer.
+struct TComponentResource {
+  enum class Kind { Label, Timer } kind;
+  TLabelResource label;
+  TTimerResource timer;
+};
+
+struct TFormResource {
+  const char* Name;
+  AnsiString Caption;
+  int Left, Top, ClientWidth, ClientHeight;
+  TBorderStyle BorderStyle;
+  unsigned BorderIcons;
+  TFormStyle FormStyle;
+  TPosition Position;
+  TColor Color;
+  TFontData Font;
+  bool Visible;
+  bool OldCreateOrder;
+  const char* OnCreate;
+  const char* OnShow;
+  std::vector<TComponentResource> Components;
+};
+
+// How a form class binds the resource: component names to its fields,
+// handler names to its methods.
+struct TFormBindings {
+  std::map<AnsiString, TComponent**> Components;
+  std::map<AnsiString, TNotifyEvent> Handlers;
+};
+
+// ---------------------------------------------------------------------------
+
+class TControl : public TComponent {
+ public:
+  using TComponent::TComponent;
+};
+
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TComponent* Owner);
+  ~TLabel() override;
+
+  const AnsiString& Caption() const;
+  void SetCaption(const AnsiString& caption);
+  TFont* Font();
+
+  struct Impl;
+  Impl* impl() { return impl_.get(); }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+class TTimer : public TComponent {
+ public:
+  explicit TTimer(TComponent* Owner);
+  ~TTimer() override;
+
+  unsigned Interval() const;
+  void SetInterval(unsigned ms);
+  bool Enabled() const;
+  void SetEnabled(bool enabled);
+  TNotifyEvent OnTimer;
+
+  // Runs OnTimer as an expiry would, with the error box for what escapes.
+  void Fire();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+class TForm : public TComponent {
+ public:
+  explicit TForm(TComponent* Owner);
+  ~TForm() override;
+
+  const AnsiString& Caption() const;
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnShow;
+
+  void Show();
+  void Close();
+  bool Visible() const;
+
+  struct Impl;
+  Impl* impl() { return impl_.get(); }
+
+ protected:
+  // Builds the components and settings of `resource`, binding them as
+  // `bindings` says. Called from the derived form's constructor.
+  void ReadResource(const TFormResource& resource, const TFormBindings& bindings);
+
+ private:
+  friend class TApplication;
+  void DoCreate();  // runs OnCreate; the error box shows what escapes
+  std::unique_ptr<Impl> impl_;
+};
+
+// An opaque window handle, as the platform's windows have.
+using HWND = void*;
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOW = 5;
+bool ShowWindow(HWND window, int command);
+bool IsWindowVisible(HWND window);
+
+class TApplication : public TComponent {
+ public:
+  TApplication();
+  ~TApplication() override;
+
+  void Initialize();
+  const AnsiString& Title() const;
+  void SetTitle(const AnsiString& title);
+  // The hidden application window that owns the program's forms.
+  HWND Handle();
+
+  // Builds a form of class T (its constructor reads its resource), runs its
+  // OnCreate, and makes the first form created the main form.
+  template <class T>
+  void CreateForm(T*& reference) {
+    T* form = new T(this);
+    reference = form;
+    RegisterForm(form);
+    form->DoCreate();
+  }
+
+  // Shows the main form and runs the message loop until it is closed.
+  void Run();
+
+  TForm* MainForm() const;
+
+  // The error box: the message with the "." rule, the application title as
+  // caption, one OK button, the stop icon. EAbort shows nothing.
+  void ShowException(const std::exception& error);
+  // Runs `handler` and shows in the error box whatever escapes it.
+  void Guard(const std::function<void()>& handler);
+  // True while an error box is open.
+  bool ErrorBoxOpen() const;
+
+  struct Impl;
+
+ private:
+  void RegisterForm(TForm* form);
+  std::unique_ptr<Impl> impl_;
+};
+
+extern TApplication* Application;
+
+// The error box's text: the message, with "." appended when it is not
+// empty and its last byte is above ".".
+AnsiString ErrorBoxText(const AnsiString& message);
