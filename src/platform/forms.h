@@ -66,6 +66,10 @@ class TComponent : public TObject {
   TComponent* Owner() const { return owner_; }
   AnsiString Name;
 
+ protected:
+  // Frees the owned components now, newest first.
+  void DestroyComponents();
+
  private:
   TComponent* owner_;
   std::vector<TComponent*> owned_;
@@ -122,9 +126,19 @@ struct TFormResource {
 // How a form class binds the resource: component names to its fields,
 // handler names to its methods.
 struct TFormBindings {
-  std::map<AnsiString, TComponent**> Components;
+  std::map<AnsiString, std::function<void(TComponent*)>> Components;
   std::map<AnsiString, TNotifyEvent> Handlers;
 };
+
+// Binds a component of the resource to a field of class T*; raises when the
+// resource's component is of another class.
+template <class T>
+std::function<void(TComponent*)> BindField(T*& field) {
+  return [&field](TComponent* component) {
+    field = dynamic_cast<T*>(component);
+    if (field == nullptr) throw Exception("Component " + component->Name + " has another class");
+  };
+}
 
 // ---------------------------------------------------------------------------
 
@@ -236,6 +250,8 @@ class TApplication : public TComponent {
   void Guard(const std::function<void()>& handler);
   // True while an error box is open.
   bool ErrorBoxOpen() const;
+  // When set, called with the error instead of showing the box.
+  std::function<void(TObject* Sender, const Exception& E)> OnException;
 
   struct Impl;
 

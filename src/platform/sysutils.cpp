@@ -138,8 +138,7 @@ bool TryStrToFloat(const AnsiString& text, Extended& value) {
 
 int StrToInt(const AnsiString& text) {
   int value = 0;
-  if (!TryStrToInt(text, value))
-    throw EConvertError("'" + text + "' is not a valid integer value");
+  if (!TryStrToInt(text, value)) throw EConvertError("'" + text + "' is not a valid integer value");
   return value;
 }
 

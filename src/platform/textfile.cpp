@@ -22,10 +22,10 @@ struct ErrnoMapping {
 // How each errno reads as a Windows code; anything not listed is
 // kGeneralFailure, so no raw errno can pass for one of these codes.
 constexpr ErrnoMapping kErrnoToCode[] = {
-    {ENOENT, kFileNotFound},      {ENOTDIR, kInvalidFilename},  {ENAMETOOLONG, kInvalidFilename},
-    {ELOOP, kInvalidFilename},    {EMFILE, kTooManyOpenFiles},  {ENFILE, kTooManyOpenFiles},
-    {EACCES, kAccessDenied},      {EPERM, kAccessDenied},       {EISDIR, kAccessDenied},
-    {EROFS, kAccessDenied},       {ENOMEM, kNotEnoughMemory},   {EIO, kReadFault},
+    {ENOENT, kFileNotFound},          {ENOTDIR, kInvalidFilename}, {ENAMETOOLONG, kInvalidFilename},
+    {ELOOP, kInvalidFilename},        {EMFILE, kTooManyOpenFiles}, {ENFILE, kTooManyOpenFiles},
+    {EACCES, kAccessDenied},          {EPERM, kAccessDenied},      {EISDIR, kAccessDenied},
+    {EROFS, kAccessDenied},           {ENOMEM, kNotEnoughMemory},  {EIO, kReadFault},
     {EWOULDBLOCK, kSharingViolation},
 };
 

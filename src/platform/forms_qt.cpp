@@ -1,0 +1,359 @@
+// The form library on Qt 6 Widgets.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "platform/cp1251.h"
+#include "platform/forms.h"
+#include "platform/forms_x11.h"
+#include "platform/resources.h"
+
+TApplication* Application = new TApplication();
+
+namespace {
+
+QString ToQt(const AnsiString& text) { return QString::fromStdString(Cp1251ToUtf8(text)); }
+
+QColor ToQColor(TColor color) {
+  TRgb rgb = ColorToRgb(color);
+  return QColor(rgb.Red, rgb.Green, rgb.Blue);
+}
+
+QFont ToQFont(const TFontData& data) {
+  QFont font(ToQt(data.Name));
+  font.setPixelSize(data.Height < 0 ? -data.Height : data.Height);
+  font.setBold(data.Bold);
+  return font;
+}
+
+Qt::WindowFlags WindowFlagsOf(const TFormResource& resource) {
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (resource.BorderIcons & biSystemMenu)
+    flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (resource.BorderIcons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
+  if (resource.BorderIcons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
+  if (resource.FormStyle == TFormStyle::fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+  return flags;
+}
+
+// The window of a form; tells the form when a person closes it.
+class FormWindow : public QWidget {
+ public:
+  std::function<void()> on_close;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && on_close) on_close();
+  }
+};
+
+// The hidden application window: it owns the program's windows and carries
+// the title. On this desktop it is never mapped; only its visibility, which
+// the program may change, is kept.
+struct ApplicationWindow {
+  bool visible = false;
+};
+
+AnsiString MessageOf(const std::exception& error) {
+  if (auto* own = dynamic_cast<const Exception*>(&error)) return own->Message();
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return EOutOfMemory().Message();
+  return error.what();
+}
+
+}  // namespace
+
+struct TForm::Impl {
+  std::unique_ptr<FormWindow> window{new FormWindow};
+  AnsiString caption;
+  bool stay_on_top = false;
+
+  QWidget* Window() { return window.get(); }
+};
+
+// ---------------------------------------------------------------------------
+
+struct TLabel::Impl {
+  QPointer<QLabel> widget;
+  AnsiString caption;
+  TFont font;
+  bool auto_size = true;
+
+  void ApplyFont() {
+    if (!widget) return;
+    widget->setFont(ToQFont(font.Data()));
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(font.Color()));
+    widget->setPalette(palette);
+    if (auto_size) widget->adjustSize();
+  }
+};
+
+TLabel::TLabel(TComponent* Owner) : TControl(Owner), impl_(new Impl) {
+  QWidget* parent = nullptr;
+  if (auto* form = dynamic_cast<TForm*>(Owner)) parent = form->impl()->Window();
+  impl_->widget = new QLabel(parent);
+  impl_->font.OnChange = [impl = impl_.get()] { impl->ApplyFont(); };
+  impl_->ApplyFont();
+}
+
+TLabel::~TLabel() { delete impl_->widget.data(); }
+
+const AnsiString& TLabel::Caption() const { return impl_->caption; }
+
+void TLabel::SetCaption(const AnsiString& caption) {
+  impl_->caption = caption;
+  if (!impl_->widget) return;
+  impl_->widget->setText(ToQt(caption));
+  if (impl_->auto_size) impl_->widget->adjustSize();
+}
+
+TFont* TLabel::Font() { return &impl_->font; }
+
+// ---------------------------------------------------------------------------
+
+struct TTimer::Impl {
+  QTimer timer;
+  unsigned interval = 1000;
+  bool enabled = true;
+
+  void Update() {
+    timer.setInterval(static_cast<int>(interval));
+    if (enabled && interval > 0)
+      timer.start();
+    else
+      timer.stop();
+  }
+};
+
+TTimer::TTimer(TComponent* Owner) : TComponent(Owner), impl_(new Impl) {
+  // Ticks wait while an error box is open, so boxes never stack up.
+  QObject::connect(&impl_->timer, &QTimer::timeout, [this] {
+    if (!Application->ErrorBoxOpen()) Fire();
+  });
+  impl_->Update();
+}
+
+TTimer::~TTimer() = default;
+
+unsigned TTimer::Interval() const { return impl_->interval; }
+
+void TTimer::SetInterval(unsigned ms) {
+  impl_->interval = ms;
+  impl_->Update();
+}
+
+bool TTimer::Enabled() const { return impl_->enabled; }
+
+void TTimer::SetEnabled(bool enabled) {
+  impl_->enabled = enabled;
+  impl_->Update();
+}
+
+void TTimer::Fire() {
+  Application->Guard([this] {
+    if (OnTimer) OnTimer(this);
+  });
+}
+
+// ---------------------------------------------------------------------------
+
+TForm::TForm(TComponent* Owner) : TComponent(Owner), impl_(new Impl) {
+  impl_->window->on_close = [this] {
+    if (Application->MainForm() == this) QCoreApplication::quit();
+  };
+}
+
+TForm::~TForm() {
+  // The labels' widgets are children of the window: free them first.
+  DestroyComponents();
+}
+
+const AnsiString& TForm::Caption() const { return impl_->caption; }
+
+bool TForm::Visible() const { return impl_->window->isVisible(); }
+
+void TForm::ReadResource(const TFormResource& resource, const TFormBindings& bindings) {
+  const auto bind_component = [&](const char* name, TComponent* component) {
+    component->Name = name;
+    auto field = bindings.Components.find(name);
+    if (field == bindings.Components.end())
+      throw Exception(Format("Component %s of %s is not bound", name, resource.Name));
+    field->second(component);
+  };
+  const auto handler = [&](const char* name) -> TNotifyEvent {
+    if (name == nullptr || *name == '\0') return nullptr;
+    auto found = bindings.Handlers.find(name);
+    if (found == bindings.Handlers.end())
+      throw Exception(Format("Handler %s of %s is not bound", name, resource.Name));
+    return found->second;
+  };
+
+  Name = resource.Name;
+  impl_->caption = resource.Caption;
+  impl_->stay_on_top = resource.FormStyle == TFormStyle::fsStayOnTop;
+  FormWindow* window = impl_->window.get();
+  window->setWindowFlags(WindowFlagsOf(resource));
+  window->setWindowTitle(ToQt(resource.Caption));
+  window->setFont(ToQFont(resource.Font));
+  window->setGeometry(resource.Left, resource.Top, resource.ClientWidth, resource.ClientHeight);
+  if (resource.BorderStyle != TBorderStyle::bsSizeable)
+    window->setFixedSize(resource.ClientWidth, resource.ClientHeight);
+  QPalette palette = window->palette();
+  palette.setColor(QPalette::Window, ToQColor(resource.Color));
+  palette.setColor(QPalette::WindowText, ToQColor(resource.Font.Color));
+  window->setPalette(palette);
+  window->setAutoFillBackground(true);
+
+  for (const TComponentResource& component : resource.Components) {
+    if (component.kind == TComponentResource::Kind::Label) {
+      const TLabelResource& r = component.label;
+      auto* label = new TLabel(this);
+      bind_component(r.Name, label);
+      label->impl()->auto_size = r.AutoSize;
+      label->impl()->widget->move(r.Left, r.Top);
+      label->impl()->widget->resize(r.Width, r.Height);
+      label->Font()->Assign(r.ParentFont ? resource.Font : r.Font);
+      label->SetCaption(r.Caption);
+    } else {
+      const TTimerResource& r = component.timer;
+      auto* timer = new TTimer(this);
+      bind_component(r.Name, timer);
+      timer->OnTimer = handler(r.OnTimer);
+      timer->SetInterval(r.Interval);
+      timer->SetEnabled(r.Enabled);
+    }
+  }
+  OnCreate = handler(resource.OnCreate);
+  OnShow = handler(resource.OnShow);
+  if (resource.Visible) Show();
+}
+
+void TForm::DoCreate() {
+  Application->Guard([this] {
+    if (OnCreate) OnCreate(this);
+  });
+}
+
+void TForm::Show() {
+  // A visible form makes the application window visible; OnShow may hide it
+  // again.
+  if (Application->MainForm() == this) ShowWindow(Application->Handle(), SW_SHOW);
+  Application->Guard([this] {
+    if (OnShow) OnShow(this);
+  });
+  FormWindow* window = impl_->window.get();
+  window->winId();  // the native window, so its states can be set before it is mapped
+  MarkWindowWithoutTaskbarButton(window, impl_->stay_on_top);
+  window->show();
+}
+
+void TForm::Close() { impl_->window->close(); }
+
+// ---------------------------------------------------------------------------
+
+bool ShowWindow(HWND window, int command) {
+  auto* app_window = static_cast<ApplicationWindow*>(window);
+  if (app_window == nullptr) return false;
+  bool was_visible = app_window->visible;
+  app_window->visible = command != SW_HIDE;
+  return was_visible;
+}
+
+bool IsWindowVisible(HWND window) {
+  return window != nullptr && static_cast<ApplicationWindow*>(window)->visible;
+}
+
+struct TApplication::Impl {
+  QApplication* app = nullptr;
+  AnsiString title;
+  ApplicationWindow window;
+  TForm* main_form = nullptr;
+  int open_error_boxes = 0;
+};
+
+TApplication::TApplication() : TComponent(nullptr), impl_(new Impl) {}
+
+TApplication::~TApplication() { DestroyComponents(); }
+
+void TApplication::Initialize() {
+  if (impl_->app != nullptr) return;
+  bool has_platform = std::getenv("QT_QPA_PLATFORM") != nullptr;
+  bool has_display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+  if (!has_platform && !has_display) {
+    std::fprintf(stderr,
+                 "korvalin: no display. Run it in a desktop session, or on a virtual display "
+                 "(for instance: xvfb-run -a korvalin).\n");
+    std::exit(1);
+  }
+  // The program takes no arguments, so Qt sees none of the real ones.
+  static int argc = 1;
+  static char name[] = "korvalin";
+  static char* argv[] = {name, nullptr};
+  impl_->app = new QApplication(argc, argv);
+  // Only closing the main form ends the program, never closing a box.
+  QApplication::setQuitOnLastWindowClosed(false);
+  if (TIconData icon = FindIcon("MAINICON")) QApplication::setWindowIcon(QIcon(QPixmap(icon)));
+}
+
+const AnsiString& TApplication::Title() const { return impl_->title; }
+
+void TApplication::SetTitle(const AnsiString& title) {
+  impl_->title = title;
+  QCoreApplication::setApplicationName(ToQt(title));
+}
+
+HWND TApplication::Handle() { return &impl_->window; }
+
+TForm* TApplication::MainForm() const { return impl_->main_form; }
+
+void TApplication::RegisterForm(TForm* form) {
+  if (impl_->main_form == nullptr) {
+    impl_->main_form = form;
+    form->impl()->Window()->winId();  // the main form's handle exists at once
+  }
+}
+
+void TApplication::Run() {
+  if (impl_->main_form == nullptr) return;
+  impl_->main_form->Show();
+  QApplication::exec();
+  impl_->main_form = nullptr;
+  DestroyComponents();  // frees the forms, which stops their timers
+}
+
+bool TApplication::ErrorBoxOpen() const { return impl_->open_error_boxes > 0; }
+
+void TApplication::ShowException(const std::exception& error) {
+  if (dynamic_cast<const EAbort*>(&error)) return;
+  AnsiString message = MessageOf(error);
+  if (OnException) {
+    OnException(this, Exception(message));
+    return;
+  }
+  ++impl_->open_error_boxes;
+  QMessageBox box(QMessageBox::Critical, ToQt(impl_->title), ToQt(ErrorBoxText(message)),
+                  QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+  --impl_->open_error_boxes;
+}
+
+void TApplication::Guard(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowException(error);
+  } catch (...) {
+    ShowException(Exception("Unknown exception"));
+  }
+}
