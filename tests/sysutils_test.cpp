@@ -17,14 +17,14 @@ TEST_P(StrToIntAccepts, GivesValue) { EXPECT_EQ(StrToInt(GetParam().text), GetPa
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, StrToIntAccepts,
-    ::testing::Values(IntCase{"0", 0}, IntCase{"10", 10}, IntCase{"010", 10}, IntCase{"  10", 10},
-                      IntCase{"+7", 7}, IntCase{"-1", -1}, IntCase{"2147483647", 2147483647},
-                      IntCase{"-2147483648", -2147483647 - 1},
-                      IntCase{"0000000000000000000042", 42}, IntCase{"$a", 10}, IntCase{"$A", 10},
-                      IntCase{"x1f", 31}, IntCase{"X1F", 31}, IntCase{"0x0A", 10},
-                      IntCase{"0X0a", 10}, IntCase{"  $10", 16}, IntCase{"$7FFFFFFF", 2147483647},
-                      IntCase{"$80000000", -2147483647 - 1}, IntCase{"$FFFFFFFF", -1},
-                      IntCase{"$00000000FF", 255}));
+    ::testing::Values(IntCase{"0", 0}, IntCase{"10", 10}, IntCase{"010", 10},
+                      IntCase{"  10", 10}, IntCase{"+7", 7}, IntCase{"-1", -1},
+                      IntCase{"2147483647", 2147483647}, IntCase{"-2147483648", -2147483647 - 1},
+                      IntCase{"0000000000000000000042", 42}, IntCase{"$a", 10},
+                      IntCase{"$A", 10}, IntCase{"x1f", 31}, IntCase{"X1F", 31},
+                      IntCase{"0x0A", 10}, IntCase{"0X0a", 10}, IntCase{"  $10", 16},
+                      IntCase{"$7FFFFFFF", 2147483647}, IntCase{"$80000000", -2147483647 - 1},
+                      IntCase{"$FFFFFFFF", -1}, IntCase{"$00000000FF", 255}));
 
 class StrToIntRefuses : public ::testing::TestWithParam<const char*> {};
 
@@ -39,10 +39,10 @@ TEST_P(StrToIntRefuses, QuotesTheText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, StrToIntRefuses,
-                         ::testing::Values("", " ", "   ", "+", "-", "$", "0x", "x", "10 ", "\t10",
-                                           "-$1", "+$1", "-0x1", "1.5", "2147483648", "-2147483649",
-                                           "99999999999999999999", "$100000000", "$G", "0xx1",
-                                           "1e3", "--1", "a"));
+                         ::testing::Values("", " ", "   ", "+", "-", "$", "0x", "x", "10 ",
+                                           "\t10", "-$1", "+$1", "-0x1", "1.5", "2147483648",
+                                           "-2147483649", "99999999999999999999", "$100000000",
+                                           "$G", "0xx1", "1e3", "--1", "a"));
 
 struct FloatCase {
   const char* text;
@@ -92,15 +92,15 @@ TEST_P(StrToFloatRefuses, QuotesTheText) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, StrToFloatRefuses,
-                         ::testing::Values(FloatRefusal{"", '.'}, FloatRefusal{"  ", '.'},
-                                           FloatRefusal{"8,", '.'}, FloatRefusal{"1.5", ','},
-                                           FloatRefusal{"1..5", '.'}, FloatRefusal{"e5", '.'},
-                                           FloatRefusal{"-", '.'}, FloatRefusal{"+-1", '.'},
-                                           FloatRefusal{"1 2", '.'}, FloatRefusal{"1e5x", '.'},
-                                           FloatRefusal{"1e1.5", '.'}, FloatRefusal{"\t1", '.'},
-                                           FloatRefusal{"1e99999", '.'}, FloatRefusal{"0x10", '.'},
-                                           FloatRefusal{"inf", '.'}, FloatRefusal{"nan", '.'}));
+INSTANTIATE_TEST_SUITE_P(
+    Forms, StrToFloatRefuses,
+    ::testing::Values(FloatRefusal{"", '.'}, FloatRefusal{"  ", '.'}, FloatRefusal{"8,", '.'},
+                      FloatRefusal{"1.5", ','}, FloatRefusal{"1..5", '.'},
+                      FloatRefusal{"e5", '.'}, FloatRefusal{"-", '.'}, FloatRefusal{"+-1", '.'},
+                      FloatRefusal{"1 2", '.'}, FloatRefusal{"1e5x", '.'},
+                      FloatRefusal{"1e1.5", '.'}, FloatRefusal{"\t1", '.'},
+                      FloatRefusal{"1e99999", '.'}, FloatRefusal{"0x10", '.'},
+                      FloatRefusal{"inf", '.'}, FloatRefusal{"nan", '.'}));
 
 TEST(LocaleDecimalSeparator, FallsBackToFullStopForAnUnknownLocale) {
   setenv("LC_ALL", "xx_NOWHERE.UTF-8", 1);

@@ -43,34 +43,21 @@ using L = std::vector<std::string>;
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, TextFileLines,
-    ::testing::Values(LineCase{"Empty", "", L{}}, LineCase{"LfEnds", "a\nb\n", L{"a", "b"}},
-                      LineCase{"CrLfEnds", "a\r\nb\r\n", L{"a", "b"}},
-                      LineCase{"NoFinalLineEnd", "a\nb", L{"a", "b"}},
-                      LineCase{"LoneCrDropped", "a\rb\n", L{"ab"}},
-                      LineCase{"CrAtEndOfFile", "a\r", L{"a"}},
-                      LineCase{"EmptyLineInside", "a\n\nb\n", L{"a", "", "b"}},
-                      LineCase{"TwoLineEndsAtEnd", "a\n\n", L{"a", ""}},
-                      LineCase{"OnlyLineEnd", "\n", L{""}},
-                      LineCase{"CtrlZStartsLine",
-                               "a\n\x1a"
-                               "b\nc\n",
-                               L{"a"}},
-                      LineCase{"CtrlZFirstByte",
-                               "\x1a"
-                               "a\n",
-                               L{}},
-                      LineCase{"CtrlZInsideLine",
-                               "a\x1a"
-                               "b\n",
-                               L{"a\x1a"
-                                 "b"}},
-                      LineCase{"ByteOrderMarkKept",
-                               "\xef\xbb\xbf"
-                               "a\n",
-                               L{"\xef\xbb\xbf"
-                                 "a"}},
-                      LineCase{"NulBytesKept", std::string("a\0b\n", 4), L{std::string("a\0b", 3)}},
-                      LineCase{"HighBytesKept", "\xc2\xcd\xc5\n", L{"\xc2\xcd\xc5"}}),
+    ::testing::Values(
+        LineCase{"Empty", "", L{}}, LineCase{"LfEnds", "a\nb\n", L{"a", "b"}},
+        LineCase{"CrLfEnds", "a\r\nb\r\n", L{"a", "b"}},
+        LineCase{"NoFinalLineEnd", "a\nb", L{"a", "b"}},
+        LineCase{"LoneCrDropped", "a\rb\n", L{"ab"}},
+        LineCase{"CrAtEndOfFile", "a\r", L{"a"}},
+        LineCase{"EmptyLineInside", "a\n\nb\n", L{"a", "", "b"}},
+        LineCase{"TwoLineEndsAtEnd", "a\n\n", L{"a", ""}},
+        LineCase{"OnlyLineEnd", "\n", L{""}},
+        LineCase{"CtrlZStartsLine", "a\n\x1a" "b\nc\n", L{"a"}},
+        LineCase{"CtrlZFirstByte", "\x1a" "a\n", L{}},
+        LineCase{"CtrlZInsideLine", "a\x1a" "b\n", L{"a\x1a" "b"}},
+        LineCase{"ByteOrderMarkKept", "\xef\xbb\xbf" "a\n", L{"\xef\xbb\xbf" "a"}},
+        LineCase{"NulBytesKept", std::string("a\0b\n", 4), L{std::string("a\0b", 3)}},
+        LineCase{"HighBytesKept", "\xc2\xcd\xc5\n", L{"\xc2\xcd\xc5"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TextFile, ReadsALineLongerThanItsBuffer) {
