@@ -14,9 +14,10 @@
 class DdeTestServer {
  public:
   // Offers `services` and answers with `callback`, which runs on the
-  // server's thread. `tick`, when given, runs after every round of serving.
+  // server's thread. `tick`, when given, runs on that thread after every round of
+  // serving.
   DdeTestServer(std::vector<std::string> services, DdeCallback callback,
-                std::function<void()> tick = {}) {
+                std::function<void(DdeInstId)> tick = {}) {
     std::promise<bool> ready;
     std::future<bool> started = ready.get_future();
     thread_ = std::thread([this, services, callback, tick, &ready] {
@@ -29,7 +30,7 @@ class DdeTestServer {
       ready.set_value(ok);
       while (ok && !stop_) {
         DdeServe(inst, 10);
-        if (tick) tick();
+        if (tick) tick(inst);
       }
       DdeUninitialize(inst);
     });

@@ -269,6 +269,8 @@ int DdeCmpStringHandles(DdeStringHandle a, DdeStringHandle b) {
   return CompareNames(first ? first->text : "", second ? second->text : "");
 }
 
+int DdeCompareNames(const AnsiString& a, const AnsiString& b) { return CompareNames(a, b); }
+
 DdeConvHandle DdeConnect(DdeInstId inst, DdeStringHandle service, DdeStringHandle topic,
                          const DdeConvContext* context) {
   if (!Registry::Get().FindInstance(inst)) return nullptr;

@@ -132,6 +132,9 @@ bool DdeFreeStringHandle(DdeInstId inst, DdeStringHandle handle);
 std::optional<AnsiString> DdeQueryString(DdeInstId inst, DdeStringHandle handle);
 // Compares the two texts case-insensitively: < 0, 0 or > 0.
 int DdeCmpStringHandles(DdeStringHandle a, DdeStringHandle b);
+// How DDE names compare: byte by byte, ASCII letters case-insensitively, so
+// a server can judge a topic as the library judges service names.
+int DdeCompareNames(const AnsiString& a, const AnsiString& b);
 
 // ---------------------------------------------------------------------------
 // Client side.

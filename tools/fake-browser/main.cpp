@@ -2,7 +2,6 @@
 // It offers one service with the topic "WWW_GetWindowInfo" and answers a
 // request for any item with the configured reply.
 #include <signal.h>
-#include <strings.h>
 
 #include <cerrno>
 #include <chrono>
@@ -186,7 +185,7 @@ int main(int argc, char** argv) {
   DdeCallback callback = [&](const DdeCallbackEvent& event) {
     switch (event.Type) {
       case XTYP_CONNECT:
-        return strcasecmp(event.Topic.c_str(), kTopic) == 0 ? DdeAnswer::Accept()
+        return DdeCompareNames(event.Topic, kTopic) == 0 ? DdeAnswer::Accept()
                                                             : DdeAnswer::Refuse();
       case XTYP_REQUEST:
         if (options.refuse) return DdeAnswer::Refuse();
