@@ -456,6 +456,7 @@ TEST_F(DdemlTest, AServerProcessDyingMidReplyGivesNoData) {
   std::string half = DataFrame(1, std::string(100000, 'x')).substr(0, 50000);
   pid_t pid = fork();
   if (pid == 0) {
+    fcntl(listener.Get(), F_SETFL, 0);  // wait in accept for the client
     int client = accept4(listener.Get(), nullptr, nullptr, 0);
     char buffer[4096];
     if (read(client, buffer, sizeof buffer) <= 0) _exit(1);  // the connect

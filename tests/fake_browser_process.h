@@ -48,8 +48,20 @@ class FakeBrowserProcess {
   // Reads stdout until the line "ready"; false when the program ended or
   // said something else first, or nothing came within 10 s.
   bool WaitReady() {
-    std::string line = ReadLine(std::chrono::seconds(10));
-    return line == "ready";
+    std::string line = ReadLine(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    return more_ && line == "ready";
+  }
+
+  // Everything the program writes to stdout until it closes it (10 s at
+  // most).
+  std::string ReadAllOutput() {
+    std::string all;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      std::string line = ReadLine(deadline);
+      if (line.empty() && !more_) return all;
+      all += line + (more_ ? "\n" : "");
+    }
   }
 
   // Sends `signal` and gives the exit status as waitpid reports it.
@@ -66,20 +78,27 @@ class FakeBrowserProcess {
   }
 
  private:
-  std::string ReadLine(std::chrono::seconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
+  // One line without its end; more_ tells whether it ended with a line end
+  // (false at the end of the output or at the deadline).
+  std::string ReadLine(std::chrono::steady_clock::time_point deadline) {
     std::string line;
+    more_ = false;
     for (;;) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       pollfd entry = {stdout_, POLLIN, 0};
       if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0) return line;
       char c;
-      if (read(stdout_, &c, 1) != 1 || c == '\n') return line;
+      if (read(stdout_, &c, 1) != 1) return line;
+      if (c == '\n') {
+        more_ = true;
+        return line;
+      }
       line.push_back(c);
     }
   }
 
   pid_t pid_ = -1;
   int stdout_ = -1;
+  bool more_ = false;
 };

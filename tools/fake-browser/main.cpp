@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dde_rendezvous.h"
 #include "platform/ddeml.h"
 
 namespace {
@@ -186,7 +187,7 @@ int main(int argc, char** argv) {
     switch (event.Type) {
       case XTYP_CONNECT:
         return DdeCompareNames(event.Topic, kTopic) == 0 ? DdeAnswer::Accept()
-                                                            : DdeAnswer::Refuse();
+                                                         : DdeAnswer::Refuse();
       case XTYP_REQUEST:
         if (options.refuse) return DdeAnswer::Refuse();
         if (options.hang) return DdeAnswer::Later();
@@ -210,10 +211,13 @@ int main(int argc, char** argv) {
   }
   DdeStringHandle service = DdeCreateStringHandle(inst, options.service.c_str(), CP_WINANSI);
   if (service == nullptr || !DdeNameService(inst, service, DNS_REGISTER)) {
-    std::fprintf(stderr,
-                 "fake-browser: cannot offer the service \"%s\" (error %u): is the rendezvous "
-                 "directory ours and closed to others, and the name at most 255 bytes?\n",
-                 options.service.c_str(), DdeGetLastError(inst));
+    bool unsafe = DdeGetLastError(inst) == DMLERR_UNSAFE_RENDEZVOUS;
+    std::fprintf(stderr, "fake-browser: cannot offer the service \"%s\": %s\n",
+                 options.service.c_str(),
+                 unsafe ? ("the rendezvous directory " + dde::RendezvousPath() +
+                           " is not a directory of ours closed to everyone else")
+                              .c_str()
+                        : "the name is longer than 255 bytes or no socket could be made");
     DdeUninitialize(inst);
     return 1;
   }
