@@ -225,7 +225,12 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   while (!stop_requested) {
-    DdeServe(inst, MillisecondsUntilNext(delayed), &wait_mask);
+    if (DdeServe(inst, MillisecondsUntilNext(delayed), &wait_mask) < 0 && !stop_requested &&
+        DdeGetLastError(inst) != DMLERR_NO_ERROR) {
+      std::fprintf(stderr, "fake-browser: serving failed\n");
+      DdeUninitialize(inst);
+      return 1;
+    }
     // A put-off reply whose conversation ended is simply not sent.
     PostDueReplies(options, delayed);
   }
