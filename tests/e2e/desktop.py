@@ -7,10 +7,13 @@ directory of their own, and every program started on it ended at the end.
         window = desktop.windows.wait_for("^title$")
 """
 
+import atexit
 import os
 import select
 import shutil
+import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -30,6 +33,8 @@ _FOREIGN = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_A
             "AT_SPI_BUS_ADDRESS", "XAUTHORITY", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP",
             "SESSION_MANAGER", "LANGUAGE", "LC_ALL", "LC_NUMERIC", "LC_CTYPE", "LC_MESSAGES")
 
+_REAPER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "reaper.py")
+
 SCREEN_SIZE = (1024, 768)
 START_TIMEOUT = 20.0
 
@@ -47,6 +52,7 @@ class Desktop:
         self.screen_size = screen_size
         self._processes = []
         self._base = []  # the desktop's own servers, ended last
+        self._reaper = None
         self.dir = None
 
     # -- life cycle ---------------------------------------------------------
@@ -59,8 +65,11 @@ class Desktop:
         self.close()
 
     def start(self):
+        _handle_termination()
         self.dir = tempfile.mkdtemp(prefix="korvalin-e2e-")
+        _open_desktops.add(self)
         try:
+            self._start_reaper()
             self._make_dirs()
             self.env = self._base_env()
             self._start_display()
@@ -79,16 +88,18 @@ class Desktop:
         for process in reversed(self._base):
             process.stop()
         self._processes, self._base = [], []
+        _open_desktops.discard(self)
         if self.dir is None:
             return
         left = kill_marked(MARKER, self.dir)
-        if left:
-            raise RuntimeError(f"processes of the desktop outlived it: {left}")
-        if os.environ.get("KORVALIN_E2E_KEEP"):
+        self._stop_reaper()
+        if _keep():
             print(f"desktop kept in {self.dir}")
         else:
             shutil.rmtree(self.dir, ignore_errors=True)
         self.dir = None
+        if left:
+            raise RuntimeError(f"processes of the desktop outlived it: {left}")
 
     # -- programs on the desktop ------------------------------------------
 
@@ -114,6 +125,18 @@ class Desktop:
         return path
 
     # -- setting up ---------------------------------------------------------
+
+    def _start_reaper(self):
+        # Outlives us if we are killed; the pipe's end tells it to sweep.
+        self._reaper = subprocess.Popen(
+            [sys.executable, _REAPER, MARKER, self.dir, "1" if _keep() else "0"],
+            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, start_new_session=True)
+
+    def _stop_reaper(self):
+        reaper, self._reaper = self._reaper, None
+        if reaper is not None:
+            reaper.stdin.close()
+            reaper.wait(START_TIMEOUT)
 
     def _make_dirs(self):
         self.runtime_dir = self.path("runtime")
@@ -210,6 +233,36 @@ class Desktop:
 
         wait_until(answers, START_TIMEOUT, interval=0.1, what="the accessibility bus")
         self.accessibility = Accessibility(self.env)
+
+
+# Desktops not yet closed, so that the end of the test process (even by
+# SIGTERM, as a test runner's time-out sends) ends their programs too.
+_open_desktops = set()
+
+
+def _close_open_desktops():
+    for desktop in list(_open_desktops):
+        desktop.close()
+
+
+atexit.register(_close_open_desktops)
+
+
+def _handle_termination():
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        if signal.getsignal(sig) == signal.SIG_DFL:
+            signal.signal(sig, _exit_on_signal)
+
+
+def _exit_on_signal(sig, frame):
+    # unittest lets KeyboardInterrupt through (it would record SystemExit
+    # as one more error and go on), and the stack unwinds through every
+    # Desktop's close on its way out.
+    raise KeyboardInterrupt(f"signal {sig}")
+
+
+def _keep():
+    return bool(os.environ.get("KORVALIN_E2E_KEEP"))
 
 
 def _alive(process):

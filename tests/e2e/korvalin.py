@@ -150,6 +150,12 @@ class Korvalin:
     def lower_label(self):
         return self.labels()[1]
 
+    def verdict_pixels(self, shot):
+        """(green, red): how many pixels of each verdict colour the lower
+        label's area holds in the screenshot `shot`."""
+        rect = self.lower_label().rect
+        return shot.count(rect, GREEN), shot.count(rect, RED)
+
     def wait_label_texts(self, expected, timeout=WINDOW_TIMEOUT):
         """Waits until label_texts() == expected (a pair of texts)."""
         wait_until(lambda: self.label_texts() == tuple(expected), timeout, interval=0.2,

@@ -1,6 +1,7 @@
 """Child processes that a test starts: each in its own process group, its
 output kept in files, and all of them ended when the test ends."""
 
+import ctypes
 import os
 import signal
 import subprocess
@@ -21,7 +22,8 @@ class Process:
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.popen = subprocess.Popen(
                 self.argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-                stdout=out, stderr=err, start_new_session=True, pass_fds=pass_fds)
+                stdout=out, stderr=err, start_new_session=True, pass_fds=pass_fds,
+                preexec_fn=_die_with_parent)
         self.pid = self.popen.pid
 
     def __repr__(self):
@@ -76,6 +78,16 @@ class Process:
         _signal_group(self.pid, signal.SIGKILL)
         if self.running():
             self.popen.wait(grace)
+
+
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    """Runs in the child before exec: should the test runner be killed
+    without a chance to clean up, the child goes with it."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
 
 
 def _signal_group(pgid, sig):

@@ -103,8 +103,10 @@ class Windows:
     def xprop(self, wid, name):
         """xprop's line(s) for one property, as it prints them (without the
         name): e.g. " = _NET_WM_STATE_ABOVE, ..." or ":\\n\\t\\tminimum...";
-        None when the window lacks it."""
-        out = self._run("xprop", "-id", str(wid), name).stdout.decode()
+        None when the window lacks it or no longer exists."""
+        # A window may go between finding and reading it: that reads as
+        # "no such property" rather than as an error.
+        out = self._run("xprop", "-id", str(wid), name, check=False).stdout.decode()
         match = re.match(re.escape(name) + r"\([^)]*\)", out)
         return out[match.end():].rstrip() if match else None
 
