@@ -3,8 +3,9 @@ manager, a session bus and the accessibility bus, all in a temporary
 directory of their own, and every program started on it ended at the end.
 
     with Desktop() as desktop:
-        app = desktop.spawn(["prog"], cwd=workdir, name="prog")
-        window = desktop.windows.wait_for("^title$")
+        helper = desktop.spawn(["tool", "--flag"], name="tool")
+        helper.wait_for_line("ready")
+        window = desktop.windows.wait_for("Exact title")
 """
 
 import atexit

@@ -89,10 +89,6 @@ class Korvalin:
         """Waits until the status window is on the screen; gives its id."""
         return self._wait_window(STATUS_TITLE, True, timeout)
 
-    def hidden_status_window(self, timeout=WINDOW_TIMEOUT):
-        """The status window while it exists but is not mapped."""
-        return self._wait_window(STATUS_TITLE, False, timeout)
-
     def error_box(self, timeout=WINDOW_TIMEOUT):
         """Waits until one error box is on the screen; gives its id."""
         return self._wait_window(BOX_TITLE, True, timeout)
@@ -129,12 +125,18 @@ class Korvalin:
 
     # -- what a screen reader reads ---------------------------------------
 
+    def box(self, timeout=WINDOW_TIMEOUT):
+        """The error box on the screen as AT-SPI shows it: an alert."""
+        return self.desktop.accessibility.window(self.pid, BOX_TITLE, role="alert",
+                                                 timeout=timeout)
+
     def box_text(self, timeout=WINDOW_TIMEOUT):
-        """The message of the error box on the screen, read through AT-SPI."""
-        box = self.desktop.accessibility.window(self.pid, BOX_TITLE, role="alert",
-                                                timeout=timeout)
-        texts = [label.name for label in box.labels() if label.name]
-        return "\n".join(texts)
+        """The message of the error box, read through AT-SPI."""
+        return "\n".join(label.name for label in self.box(timeout).labels() if label.name)
+
+    def box_buttons(self, timeout=WINDOW_TIMEOUT):
+        """The names of the error box's buttons."""
+        return [button.name for button in self.box(timeout).find_all(role="push button")]
 
     def labels(self, timeout=WINDOW_TIMEOUT):
         """The status window's labels, top to bottom, as AT-SPI nodes (with

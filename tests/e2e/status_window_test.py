@@ -135,6 +135,7 @@ class ErrorBoxAtStart(unittest.TestCase):
             app.start()
             box = app.error_box()
             self.assertEqual(app.box_text(), text)
+            self.assertEqual(app.box_buttons(), ["OK"])
             self.assertEqual(desktop.windows.find(STATUS_TITLE, viewable=True, pid=app.pid), [],
                              "the status window is up beside the box")
         app.dismiss_box(box)
