@@ -87,11 +87,11 @@ class Korvalin:
 
     def status_window(self, timeout=WINDOW_TIMEOUT):
         """Waits until the status window is on the screen; gives its id."""
-        return self._wait_window(STATUS_TITLE, True, timeout)
+        return self._wait_window(STATUS_TITLE, timeout)
 
     def error_box(self, timeout=WINDOW_TIMEOUT):
         """Waits until one error box is on the screen; gives its id."""
-        return self._wait_window(BOX_TITLE, True, timeout)
+        return self._wait_window(BOX_TITLE, timeout)
 
     def error_boxes(self):
         """Ids of the error boxes on the screen now."""
@@ -108,15 +108,14 @@ class Korvalin:
         wait_until(lambda: not self.windows.is_viewable(box), WINDOW_TIMEOUT,
                    what="the error box to close")
 
-    def _wait_window(self, title, viewable, timeout):
+    def _wait_window(self, title, timeout):
         def one():
             self._assert_running()
-            ids = self.windows.find(title, viewable=viewable, pid=self.pid)
+            ids = self.windows.find(title, viewable=True, pid=self.pid)
             if len(ids) > 1:
                 raise AssertionError(f"{len(ids)} windows titled {title!r}")
             return ids[0] if ids else None
-        state = "on the screen" if viewable else "built and hidden"
-        return wait_until(one, timeout, what=f"window {title!r} {state}")
+        return wait_until(one, timeout, what=f"window {title!r} on the screen")
 
     def _assert_running(self):
         if not self.process.running():
