@@ -179,7 +179,6 @@ class WithoutDisplay(unittest.TestCase):
     def test_no_display_at_all(self):
         self.assert_plain_refusal(*self.run_korvalin({}))
 
-    @unittest.expectedFailure  # Qt aborts (SIGABRT) when DISPLAY names no server
     def test_display_without_a_server(self):
         self.assert_plain_refusal(*self.run_korvalin({"DISPLAY": f":{free_display_number()}"}))
 
