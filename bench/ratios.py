@@ -37,25 +37,30 @@ def find(figures, prefix):
 
 def main():
     figures = load(sys.argv[1])
-    print()
-    print("Ratios to the floors measured in the same run (wall time):")
-    print(f"  {'measured':40s} {'time':>10s} {'floor':>10s} {'ratio':>7s}  goal")
     floor_rt = find(figures, "BM_SocketRoundTripFloor")
+    floor_rt2 = find(figures, "BM_SocketTwoRoundTripsFloor")
     floor_fc = find(figures, "BM_FailedConnectFloor")
-    rows = [("BM_QueryBrowserPage", floor_rt, 1, "<= 2")]
+    rows = [("BM_QueryBrowserPage", "BM_SocketRoundTripFloor", floor_rt, 1, "<= 2"),
+            ("BM_QueryBrowserPage", "BM_SocketTwoRoundTripsFloor", floor_rt2, 1, "")]
     for servers in (0, 1, 10):
-        rows.append((f"BM_QueryBrowserPageMiss/{servers}", floor_fc, max(1, servers),
-                     f"<= 2 x floor x {max(1, servers)}"))
-    for name, floor, times, goal in rows:
+        rows.append((f"BM_QueryBrowserPageMiss/{servers}", "BM_FailedConnectFloor", floor_fc,
+                     max(1, servers), f"<= 2 (floor x {max(1, servers)})"))
+    print()
+    print("Ratios to the floors measured in the same run (medians; wall time, and the CPU of")
+    print("the benchmark's own thread):")
+    print(f"  {'measured':34s} {'floor':30s} {'wall':>9s} {'floor':>9s} {'ratio':>6s} "
+          f"{'cpu':>8s} {'floor':>8s} {'ratio':>6s}  goal")
+    for name, floor_name, floor, times, goal in rows:
         value = find(figures, name)
         if value is None or floor is None:
-            print(f"  {name:40s} {'skipped':>10s}")
+            print(f"  {name:34s} skipped")
             continue
-        ratio = value[0] / (floor[0] * times)
-        print(f"  {name:40s} {value[0] / 1e3:8.1f}us {floor[0] * times / 1e3:8.1f}us "
-              f"{ratio:7.2f}  {goal}")
+        label = floor_name + (f" x {times}" if times > 1 else "")
+        print(f"  {name:34s} {label:30s} {value[0] / 1e3:7.1f}us {floor[0] * times / 1e3:7.1f}us "
+              f"{value[0] / (floor[0] * times):6.2f} {value[1] / 1e3:6.1f}us "
+              f"{floor[1] * times / 1e3:6.1f}us {value[1] / (floor[1] * times):6.2f}  {goal}")
     print()
-    print("Poll tick, CPU of the program's thread (goal: 5 listed, one live, well under 1 ms):")
+    print("Poll tick (goal: 5 listed, one live, well under 1 ms of CPU):")
     for listed in (1, 5, 20):
         value = find(figures, f"BM_Timer1Timer/{listed}")
         if value is None:

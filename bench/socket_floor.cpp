@@ -6,9 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -39,23 +37,33 @@ bool WriteExactly(int fd, const char* buffer, std::size_t size) {
   return true;
 }
 
+constexpr std::size_t kLargestMessage = 4096;
+
 // The child's whole life: only system calls, as befits a child forked
 // from a process that may have threads.
-[[noreturn]] void Serve(int listener, char* buffer, std::size_t request_size,
-                        std::size_t reply_size) {
+[[noreturn]] void Serve(int listener, const std::vector<SocketExchange>& exchanges) {
+  char buffer[kLargestMessage] = {};
   for (;;) {
     int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    if (ReadExactly(fd, buffer, request_size)) WriteExactly(fd, buffer, reply_size);
+    for (const SocketExchange& exchange : exchanges)
+      if (!ReadExactly(fd, buffer, exchange.request) || !WriteExactly(fd, buffer, exchange.reply))
+        break;
     close(fd);
   }
 }
 
+bool Fits(const std::vector<SocketExchange>& exchanges) {
+  for (const SocketExchange& exchange : exchanges)
+    if (exchange.request > kLargestMessage || exchange.reply > kLargestMessage) return false;
+  return true;
+}
+
 }  // namespace
 
-SocketFloorServer::SocketFloorServer(std::string path, std::size_t request_size,
-                                     std::size_t reply_size)
+SocketFloorServer::SocketFloorServer(std::string path, std::vector<SocketExchange> exchanges)
     : path_(std::move(path)) {
+  if (!Fits(exchanges)) return;
   int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address = AddressOf(path_);
   if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
@@ -63,10 +71,8 @@ SocketFloorServer::SocketFloorServer(std::string path, std::size_t request_size,
     if (listener >= 0) close(listener);
     return;
   }
-  // Made before the fork: the child must not allocate.
-  std::vector<char> buffer(std::max(request_size, reply_size), 'x');
   pid_ = fork();
-  if (pid_ == 0) Serve(listener, buffer.data(), request_size, reply_size);
+  if (pid_ == 0) Serve(listener, exchanges);
   close(listener);
 }
 
@@ -78,14 +84,15 @@ SocketFloorServer::~SocketFloorServer() {
   unlink(path_.c_str());
 }
 
-bool SocketRoundTrip(const std::string& path, std::size_t request_size, std::size_t reply_size) {
-  char buffer[4096];
-  if (request_size > sizeof buffer || reply_size > sizeof buffer) return false;
-  std::memset(buffer, 'x', request_size);
+bool SocketRoundTrips(const std::string& path, const std::vector<SocketExchange>& exchanges) {
+  char buffer[kLargestMessage] = {};
+  if (!Fits(exchanges)) return false;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address = AddressOf(path);
-  bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            WriteExactly(fd, buffer, request_size) && ReadExactly(fd, buffer, reply_size);
+  bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  for (const SocketExchange& exchange : exchanges)
+    ok =
+        ok && WriteExactly(fd, buffer, exchange.request) && ReadExactly(fd, buffer, exchange.reply);
   if (fd >= 0) close(fd);
   return ok;
 }

@@ -6,13 +6,21 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
+
+// One request of `request` bytes and its reply of `reply` bytes.
+struct SocketExchange {
+  std::size_t request;
+  std::size_t reply;
+};
 
 // A server in a child process of its own, as a browser is, that takes one
-// connection after another, reads `request_size` bytes, writes
-// `reply_size` bytes and closes. It listens once the constructor returns.
+// connection after another and, for each exchange in turn, reads the
+// request's bytes and writes the reply's, then closes. It listens once the
+// constructor returns.
 class SocketFloorServer {
  public:
-  SocketFloorServer(std::string path, std::size_t request_size, std::size_t reply_size);
+  SocketFloorServer(std::string path, std::vector<SocketExchange> exchanges);
   ~SocketFloorServer();
   SocketFloorServer(const SocketFloorServer&) = delete;
   SocketFloorServer& operator=(const SocketFloorServer&) = delete;
@@ -24,9 +32,9 @@ class SocketFloorServer {
   pid_t pid_ = -1;
 };
 
-// Connect, send `request_size` bytes, receive `reply_size` bytes, close;
-// false on any failure.
-bool SocketRoundTrip(const std::string& path, std::size_t request_size, std::size_t reply_size);
+// Connect, then for each exchange send its request and receive its reply,
+// then close; false on any failure.
+bool SocketRoundTrips(const std::string& path, const std::vector<SocketExchange>& exchanges);
 
 // A connect to `path`, where nobody listens; true when it failed so.
 bool FailedConnect(const std::string& path);
