@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
 #include <new>
 #include <vector>
 
@@ -79,6 +84,32 @@ TEST_F(TimerTest, AnExceptionEndsOneTickAndTheNextRunsAfresh) {
   timer.Fire();
   EXPECT_EQ(ticks, 2);
   EXPECT_EQ(shown, (std::vector<AnsiString>{"first tick fails"}));
+}
+
+// The real box, on the offscreen platform: while it is open no tick runs, so
+// boxes never stack up; after OK the ticks go on.
+TEST(ErrorBox, TicksWaitWhileABoxIsOpenAndResumeAfterIt) {
+  TTimer timer(nullptr);
+  timer.SetInterval(1);
+  int ticks = 0;
+  timer.OnTimer = [&](TObject*) {
+    if (++ticks == 1) throw Exception("the first tick fails");
+  };
+  int ticks_beneath_the_box = -1;
+  bool box_was_open = false;
+  QTimer::singleShot(200, [&] {
+    ticks_beneath_the_box = ticks;
+    box_was_open = Application->ErrorBoxOpen();
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  timer.SetEnabled(false);
+  EXPECT_TRUE(box_was_open);
+  EXPECT_EQ(ticks_beneath_the_box, 1);
+  EXPECT_GT(ticks, 1);
+  EXPECT_FALSE(Application->ErrorBoxOpen());
 }
 
 TEST(Timer, DefaultsToOneSecondEnabled) {
