@@ -33,6 +33,8 @@ LIVE_SERVICE = "BenchBrowser"
 PAGE = '"http://inside.korvalin.test/index.html","Inside"'
 # Four more listed browsers that nobody offers and that are no program.
 ABSENT = [f"korvalin-bench-absent-{i}" for i in range(1, 5)]
+# A listed name that is a program, one that ends at once.
+LAUNCHER = "korvalin-bench-launcher"
 REGION = "".join(f"10.{i}.0.0/16\n" for i in range(49)) + "192.168.0.0/16\n"
 # Not what the bench measures: the accessibility bridge's own work.
 QUIET = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": None}
@@ -52,9 +54,10 @@ def main():
             startup = bench.startup(options.startups)
             idle = bench.idle(options.idle_seconds)
             soak = bench.soak(options.soak_ticks)
+            soak_start = bench.soak(options.soak_ticks, starts_program=True)
         finally:
             bench.watch.close()
-    report(options, startup, idle, soak)
+    report(options, startup, idle, soak, soak_start)
 
 
 def parse_options():
@@ -68,6 +71,7 @@ def parse_options():
 
 class Programs:
     def __init__(self, build):
+        build = os.path.abspath(build)
         self.korvalin = os.path.join(build, "src", "korvalin")
         self.soak = os.path.join(build, "bench", "korvalin-soak")
         self.floor = os.path.join(build, "bench", "floor-window")
@@ -85,12 +89,14 @@ class WholeProgramBench:
         self.watch = MapWatch(desktop.display)
         self._dirs = 0
 
-    def workdir(self, listed):
-        """A working directory with the range file and `listed` names."""
+    def workdir(self, listed, names=None):
+        """A working directory with the range file and the live browser
+        followed by `listed` - 1 absent ones, or by `names`."""
         self._dirs += 1
         path = self.desktop.make_dir(f"work-{self._dirs}")
+        names = [LIVE_SERVICE] + (names if names is not None else ABSENT[:listed - 1])
         write_files(path, {"Korvalin.txt": REGION,
-                           "browsers.txt": "".join(f"{n}\n" for n in [LIVE_SERVICE] + ABSENT[:listed - 1])})
+                           "browsers.txt": "".join(f"{n}\n" for n in names)})
         return path
 
     def start(self, argv, cwd, name, env=None):
@@ -153,19 +159,35 @@ class WholeProgramBench:
 
     # -- soak -----------------------------------------------------------------
 
-    def soak(self, ticks):
+    def soak(self, ticks, starts_program=False):
         """The program's bench build, ticking as fast as it goes with 5
-        listed browsers of which one answers: the measure after 200 ticks
-        and after `ticks` more."""
+        listed browsers of which one answers: the measure after 200 ticks,
+        after `ticks` more, and 2.5 s later. With `starts_program`, the second listed
+        name is a program on PATH that ends at once, so every tick starts
+        it."""
         warmup = 200
-        process = self.start([self.programs.soak], self.workdir(5), "soak",
-                             env={"KORVALIN_BENCH_SOAK": f"{warmup},{warmup + ticks}"})
+        env = {"KORVALIN_BENCH_SOAK": f"{warmup},{warmup + ticks}"}
+        names = None
+        if starts_program:
+            bin_dir = self.desktop.make_dir(f"bin-{self._dirs}")
+            launcher = os.path.join(bin_dir, LAUNCHER)
+            with open(launcher, "w") as f:
+                f.write("#!/bin/sh\nexit 0\n")
+            os.chmod(launcher, 0o755)
+            env["PATH"] = bin_dir + ":" + os.environ.get("PATH", "/usr/bin:/bin")
+            names = [LAUNCHER] + ABSENT[:3]
+        process = self.start([self.programs.soak], self.workdir(5, names), "soak", env=env)
         process.wait_for_line("before", timeout=60)
         before, t0 = Snapshot(process.pid), time.monotonic()
         process.wait_for_line("after", timeout=3600)
         after, t1 = Snapshot(process.pid), time.monotonic()
+        # Two ticks at the timer's own pace, after which programs started in
+        # the fast ticks have ended and been collected.
+        time.sleep(2.5)
+        settled = Snapshot(process.pid)
         process.stop()
-        return {"ticks": ticks, "before": before, "after": after, "seconds": t1 - t0}
+        return {"ticks": ticks, "before": before, "after": after, "settled": settled,
+                "seconds": t1 - t0}
 
 
 def child_of(pid, timeout=10.0):
@@ -200,7 +222,7 @@ def parse_time_v(path):
 # -- the report -----------------------------------------------------------------
 
 
-def report(options, startup, idle, soak):
+def report(options, startup, idle, soak, soak_start):
     print()
     print("Whole program, same run, same desktop (Xvfb 1024x768x24 + openbox)")
     print()
@@ -240,15 +262,22 @@ def report(options, startup, idle, soak):
         print(f"    {name:11s} CPU {t['cpu_s']:.2f} s  max RSS {t['max_rss_kib'] / 1024:.1f} MiB  "
               f"voluntary switches {t['voluntary']:.0f}  involuntary {t['involuntary']:.0f}")
     print()
-    before, after = soak["before"], soak["after"]
+    report_soak(soak, "5 listed, one answers, the others are names nobody offers")
+    print()
+    report_soak(soak_start, f"5 listed, one answers, one ({LAUNCHER}) is a program that ends "
+                "at once, so each tick starts it")
+
+
+def report_soak(soak, what):
+    before, after, settled = soak["before"], soak["after"], soak["settled"]
     per_tick_us = (after.cpu_ns - before.cpu_ns) / soak["ticks"] / 1000
-    print(f"Soak: {soak['ticks']} ticks back to back in the bench build (korvalin-soak), 5 listed, "
-          f"one answers; {soak['seconds']:.1f} s, {per_tick_us:.0f} us CPU a tick:")
-    print(f"  {'':10s} {'before':>10s} {'after':>10s}")
-    print(f"  {'RSS KiB':10s} {before.rss_kib:10d} {after.rss_kib:10d}")
-    print(f"  {'fds':10s} {before.fds:10d} {after.fds:10d}")
-    print(f"  {'children':10s} {before.children:10d} {after.children:10d}")
-    print(f"  {'threads':10s} {before.threads:10d} {after.threads:10d}")
+    print(f"Soak: {soak['ticks']} ticks back to back in the bench build (korvalin-soak), {what}; "
+          f"{soak['seconds']:.1f} s, {per_tick_us:.0f} us CPU a tick:")
+    print(f"  {'':10s} {'before':>10s} {'after':>10s} {'2.5 s on':>10s}")
+    for label, field in (("RSS KiB", "rss_kib"), ("fds", "fds"), ("children", "children"),
+                         ("threads", "threads")):
+        print(f"  {label:10s} {getattr(before, field):10d} {getattr(after, field):10d} "
+              f"{getattr(settled, field):10d}")
 
 
 if __name__ == "__main__":
