@@ -63,7 +63,7 @@ def main():
 def parse_options():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(_REPO, "build"))
-    parser.add_argument("--startups", type=int, default=9)
+    parser.add_argument("--startups", type=int, default=15)
     parser.add_argument("--idle-seconds", type=float, default=60.0)
     parser.add_argument("--soak-ticks", type=int, default=10000)
     return parser.parse_args()
@@ -228,9 +228,13 @@ def report(options, startup, idle, soak, soak_start):
     print()
     floor_ms = statistics.median(startup["floor"]) * 1000
     korvalin_ms = statistics.median(startup["korvalin"]) * 1000
-    print(f"Start-up to the window mapped, median of {options.startups} runs each:")
-    print(f"  floor-window {floor_ms:7.1f} ms   korvalin {korvalin_ms:7.1f} ms   "
+    floor_min = min(startup["floor"]) * 1000
+    korvalin_min = min(startup["korvalin"]) * 1000
+    print(f"Start-up to the window mapped, {options.startups} runs each, taking turns:")
+    print(f"  median  floor-window {floor_ms:7.1f} ms   korvalin {korvalin_ms:7.1f} ms   "
           f"ratio {korvalin_ms / floor_ms:.2f} (goal <= 1.2)")
+    print(f"  fastest floor-window {floor_min:7.1f} ms   korvalin {korvalin_min:7.1f} ms   "
+          f"ratio {korvalin_min / floor_min:.2f}")
     print(f"    floor runs:    {' '.join(f'{t * 1000:.1f}' for t in startup['floor'])}")
     print(f"    korvalin runs: {' '.join(f'{t * 1000:.1f}' for t in startup['korvalin'])}")
     print()
