@@ -11,8 +11,9 @@ import sys
 
 def load(path):
     """{benchmark name: (real ns, cpu ns)}, the median of repetitions when
-    there were any."""
+    there were any, in the order the benchmarks are declared."""
     runs = json.load(open(path))["benchmarks"]
+    runs.sort(key=lambda r: (r.get("family_index", 0), r.get("per_family_instance_index", 0)))
     figures = {}
     for run in runs:
         if run.get("error_occurred"):
@@ -35,8 +36,25 @@ def find(figures, prefix):
     return None
 
 
+def print_table(figures):
+    print()
+    print("korvalin-bench, medians:")
+    print(f"  {'benchmark':48s} {'wall':>12s} {'cpu':>12s}")
+    for name, (real, cpu) in figures.items():
+        print(f"  {name:48s} {format_ns(real):>12s} {format_ns(cpu):>12s}")
+
+
+def format_ns(ns):
+    if ns >= 1e6:
+        return f"{ns / 1e6:.2f} ms"
+    if ns >= 1e3:
+        return f"{ns / 1e3:.1f} us"
+    return f"{ns:.0f} ns"
+
+
 def main():
     figures = load(sys.argv[1])
+    print_table(figures)
     floor_rt = find(figures, "BM_SocketRoundTripFloor")
     floor_rt2 = find(figures, "BM_SocketTwoRoundTripsFloor")
     floor_fc = find(figures, "BM_FailedConnectFloor")

@@ -4,7 +4,7 @@
 # program beside the smallest Qt window), both in a private network
 # namespace whose names come from tests/private_net/hosts alone. Prints the
 # tables and the ratios to their floors; the raw figures stay in
-# build/bench/results/.
+# build/bench/results/. doc/performance.md says what each figure means.
 #   scripts/bench.sh [--quick]   (--quick: short runs, for a smoke test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,8 +29,11 @@ else
   whole_args=()
 fi
 
+echo "korvalin-bench: running (its own output goes to $results/korvalin-bench.txt)"
 tests/private_net/run.sh build/bench/korvalin-bench "${bench_args[@]}" \
-  --benchmark_out="$results/korvalin-bench.json" --benchmark_out_format=json
-/usr/bin/python3 bench/ratios.py "$results/korvalin-bench.json"
+  --benchmark_out="$results/korvalin-bench.json" --benchmark_out_format=json \
+  >"$results/korvalin-bench.txt" 2>&1
+/usr/bin/python3 bench/ratios.py "$results/korvalin-bench.json" | tee "$results/ratios.txt"
+echo "whole-program bench: running (about five minutes)"
 tests/private_net/run.sh /usr/bin/python3 bench/whole_program.py --build build "${whole_args[@]}" \
   | tee "$results/whole-program.txt"
