@@ -301,7 +301,8 @@ TEST_F(ChromiumBridgeTest, RefusesWhenThePortFileNamesNoPortAndReadsItAnewForEac
 }
 
 // Without --profile and the variable: the usual profiles under ~/.config,
-// the port file written last winning.
+// the port file written last winning, unless its browser has ended since
+// (browsers leave the file behind).
 TEST_F(ChromiumBridgeTest, TheMostRecentlyStartedOfTheUsualBrowsersWins) {
   CannedHttpServer chromium, chrome;
   chromium.Answer(PageList("http://chromium.test/", "chromium"));
@@ -310,9 +311,11 @@ TEST_F(ChromiumBridgeTest, TheMostRecentlyStartedOfTheUsualBrowsersWins) {
   WritePortFile(config + "/chromium", std::to_string(chromium.Port()) + "\n");
   WritePortFile(config + "/google-chrome", std::to_string(chrome.Port()) + "\n");
   WritePortFile(config + "/microsoft-edge", "not a port\n");
+  WritePortFile(config + "/google-chrome-beta", std::to_string(ClosedPort()) + "\n");
   AgePortFile(config + "/chromium", 100);
   AgePortFile(config + "/google-chrome", 50);
   AgePortFile(config + "/microsoft-edge", 0);
+  AgePortFile(config + "/google-chrome-beta", 0);
 
   auto bridge = StartBridge({}, {{"HOME", files_.Path("home")},
                                  {"XDG_CONFIG_HOME", std::nullopt},

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <tuple>
@@ -65,22 +66,25 @@ std::string ConfigHome() {
   return std::string(home != nullptr ? home : "") + "/.config";
 }
 
-std::optional<unsigned> NewestActivePort(const std::vector<std::string>& profile_dirs) {
-  std::optional<unsigned> newest_port;
-  timespec newest = {};
+std::vector<unsigned> ActivePortsNewestFirst(const std::vector<std::string>& profile_dirs) {
+  struct Written {
+    timespec at;
+    unsigned port;
+  };
+  std::vector<Written> found;
   for (const std::string& dir : profile_dirs) {
-    std::optional<timespec> written = ModifiedAt(dir + "/" + kActivePortFile);
-    if (!written) continue;
+    std::optional<timespec> at = ModifiedAt(dir + "/" + kActivePortFile);
     std::optional<unsigned> port = ReadActivePort(dir);
-    if (!port) continue;
-    bool later =
-        std::tie(written->tv_sec, written->tv_nsec) > std::tie(newest.tv_sec, newest.tv_nsec);
-    if (!newest_port || later) {
-      newest_port = port;
-      newest = *written;
-    }
+    if (at && port) found.push_back({*at, *port});
   }
-  return newest_port;
+  std::stable_sort(found.begin(), found.end(), [](const Written& a, const Written& b) {
+    return std::tie(a.at.tv_sec, a.at.tv_nsec) > std::tie(b.at.tv_sec, b.at.tv_nsec);
+  });
+  std::vector<unsigned> ports;
+  for (const Written& written : found)
+    if (std::find(ports.begin(), ports.end(), written.port) == ports.end())
+      ports.push_back(written.port);
+  return ports;
 }
 
 }  // namespace bridge

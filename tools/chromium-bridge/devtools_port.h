@@ -23,8 +23,10 @@ std::vector<std::string> UsualProfileDirs(const std::string& config_home);
 // absolute path (the browsers honour it too), else $HOME/.config.
 std::string ConfigHome();
 
-// Of the profiles whose DevToolsActivePort names a port, the one whose file
-// was written last: the browser started most recently.
-std::optional<unsigned> NewestActivePort(const std::vector<std::string>& profile_dirs);
+// The ports that the profiles' DevToolsActivePort files name, the file
+// written last first: the browser started most recently comes first, and
+// the others follow, since a browser that has ended leaves its file behind.
+// A port named twice is given once.
+std::vector<unsigned> ActivePortsNewestFirst(const std::vector<std::string>& profile_dirs);
 
 }  // namespace bridge

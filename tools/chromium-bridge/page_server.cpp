@@ -15,6 +15,11 @@ namespace {
 constexpr const char* kMostRecentWindow = "0xFFFFFFFF";
 // While a fetch is on its way, the DDE side is looked at this often.
 constexpr int kFetchSliceMs = 10;
+// Every request is answered or refused within this time, well before the
+// page query's 10 s are over, however many browsers are tried.
+constexpr std::chrono::milliseconds kAnswerWithin(2000);
+// Too little time left to be worth another browser.
+constexpr long kMinAttemptMs = 50;
 
 }  // namespace
 
@@ -59,9 +64,33 @@ DdeAnswer PageServer::OnEvent(const DdeCallbackEvent& event) {
 }
 
 void PageServer::FetchForWaiting() {
-  std::optional<unsigned> port =
-      options_.port ? options_.port : NewestActivePort(options_.profile_dirs);
-  if (!port || !fetch_.Start(*port)) AnswerWaiting(std::nullopt);
+  ports_left_ = options_.port ? std::vector<unsigned>{*options_.port}
+                              : ActivePortsNewestFirst(options_.profile_dirs);
+  answer_by_ = Clock::now() + kAnswerWithin;
+  FetchFromNextPort();
+}
+
+void PageServer::FetchFromNextPort() {
+  while (!ports_left_.empty()) {
+    long left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(answer_by_ - Clock::now()).count();
+    if (left < kMinAttemptMs) break;
+    unsigned port = ports_left_.front();
+    ports_left_.erase(ports_left_.begin());
+    if (fetch_.Start(port, left)) return;
+  }
+  ports_left_.clear();
+  AnswerWaiting(std::nullopt);
+}
+
+void PageServer::OnFetchEnded(const TargetListFetch::Outcome& outcome) {
+  // An endpoint that cannot be read belongs to a browser that has ended
+  // (its port file stays behind) or hangs: the next one may answer. A
+  // browser that answers has the say, page or none.
+  if (!outcome.body) return FetchFromNextPort();
+  ports_left_.clear();
+  std::optional<PageTarget> page = FirstPageTarget(*outcome.body);
+  AnswerWaiting(page ? std::optional<std::string>(WindowInfoText(*page)) : std::nullopt);
 }
 
 void PageServer::AnswerWaiting(const std::optional<std::string>& reply) {
@@ -88,11 +117,8 @@ int PageServer::Run(const sigset_t& wait_mask, const volatile sig_atomic_t& stop
     // Requests that come while a fetch is on its way wait for its answer.
     if (!waiting_.empty() && !fetch_.Busy()) FetchForWaiting();
     if (fetch_.Busy()) {
-      if (std::optional<TargetListFetch::Outcome> outcome = fetch_.Pump(kFetchSliceMs)) {
-        std::optional<PageTarget> page;
-        if (outcome->body) page = FirstPageTarget(*outcome->body);
-        AnswerWaiting(page ? std::optional<std::string>(WindowInfoText(*page)) : std::nullopt);
-      }
+      if (std::optional<TargetListFetch::Outcome> outcome = fetch_.Pump(kFetchSliceMs))
+        OnFetchEnded(*outcome);
     }
     if (waiting_.empty() && !fetch_.Busy() && MillisecondsUntilIdle() == 0) break;
   }

@@ -43,6 +43,10 @@ class PageServer {
   // Begins a fetch for the waiting requests, or refuses them when no
   // browser can be found.
   void FetchForWaiting();
+  // Fetches from the next candidate port in the time left, or refuses the
+  // waiting requests when none is left.
+  void FetchFromNextPort();
+  void OnFetchEnded(const TargetListFetch::Outcome& outcome);
   // Answers every waiting request alike: the text, or a refusal.
   void AnswerWaiting(const std::optional<std::string>& reply);
   int MillisecondsUntilIdle() const;
@@ -51,6 +55,10 @@ class PageServer {
   DdeInstId inst_ = 0;
   TargetListFetch fetch_;
   std::vector<WaitingRequest> waiting_;
+  // The ports still to try for the waiting requests, and when they must
+  // have their answer.
+  std::vector<unsigned> ports_left_;
+  Clock::time_point answer_by_;
   Clock::time_point last_request_;
 };
 

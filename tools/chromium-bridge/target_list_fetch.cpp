@@ -39,7 +39,7 @@ TargetListFetch::~TargetListFetch() {
   if (multi_ != nullptr) curl_multi_cleanup(multi_);
 }
 
-bool TargetListFetch::Start(unsigned port) {
+bool TargetListFetch::Start(unsigned port, long timeout_ms) {
   if (multi_ == nullptr || Busy()) return false;
   easy_ = curl_easy_init();
   if (easy_ == nullptr) return false;
@@ -53,8 +53,8 @@ bool TargetListFetch::Start(unsigned port) {
             curl_easy_setopt(easy_, CURLOPT_NOPROXY, "*") == CURLE_OK &&
             curl_easy_setopt(easy_, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4) == CURLE_OK &&
             curl_easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, OpenLoopbackOnly) == CURLE_OK &&
-            curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, kFetchTimeoutMs) == CURLE_OK &&
-            curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, kFetchTimeoutMs) == CURLE_OK &&
+            curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, timeout_ms) == CURLE_OK &&
+            curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms) == CURLE_OK &&
             curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
             curl_easy_setopt(easy_, CURLOPT_USERAGENT, "korvalin-chromium") == CURLE_OK &&
             curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, Collect) == CURLE_OK &&

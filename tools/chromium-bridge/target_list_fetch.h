@@ -10,9 +10,6 @@
 
 namespace bridge {
 
-// The whole fetch, connect included, ends after this long: the page query
-// waits 10 s for its answer, and a refusal must come well before that.
-constexpr long kFetchTimeoutMs = 2000;
 // A target list is a few KiB per tab; a larger body is not the endpoint's.
 constexpr std::size_t kMaxListBytes = 8u << 20;
 
@@ -26,8 +23,9 @@ class TargetListFetch {
   // True from Start until Pump reports the end of the fetch.
   bool Busy() const { return easy_ != nullptr; }
 
-  // Begins fetching from 127.0.0.1:port; false when curl cannot set it up.
-  bool Start(unsigned port);
+  // Begins fetching from 127.0.0.1:port, connect and answer within
+  // `timeout_ms` in all; false when curl cannot set it up.
+  bool Start(unsigned port, long timeout_ms);
 
   // Drives the fetch, waiting at most `wait_ms` for the browser. Gives
   // nothing while it goes on; once it has ended, the outcome: the body of a
