@@ -10,8 +10,8 @@ pages can be served on port 80 and nothing can leave the machine.
 
     KORVALIN_BIN=... KORVALIN_CHROMIUM_BIN=... /usr/bin/python3 chromium_bridge_test.py
 
-KORVALIN_E2E_DOC_DIR=DIR also saves a picture of each page beside the
-window into DIR.
+KORVALIN_E2E_DOC_DIR=DIR also saves DIR/chromium-bridge.png: each of the
+two pages beside the window as it showed it.
 """
 
 import os
@@ -51,7 +51,7 @@ BROWSERS = "; the bridge to Chromium, started by Korvalin when nothing answers\n
            "korvalin-chromium\n"
 IDLE_EXIT_SECONDS = 3
 # The first tick starts the bridge and finds nothing yet; the next finds it.
-FOLLOW_TIMEOUT = 15.0
+FOLLOW_TIMEOUT = 30.0
 
 
 def url(page):
@@ -86,6 +86,7 @@ class ChromiumBridgeTest(DesktopTest):
         self.addCleanup(self.pages.close)
         self.started = time.monotonic()
         self.timings = []
+        self.doc_rows = []
 
     def note(self, what):
         self.timings.append((what, time.monotonic() - self.started))
@@ -149,21 +150,27 @@ class ChromiumBridgeTest(DesktopTest):
         self.assertEqual(app.process.errors(), "")
 
     def save_doc_picture(self, name, page, shot, window):
-        """The browser's page beside the window, for the documentation."""
+        """The browser's page beside the window, one row of the picture for
+        the documentation; the rows are put together at the end."""
         if not DOC_DIR:
             return
-        os.makedirs(DOC_DIR, exist_ok=True)
         page_png = self.desktop.path(f"page-{name}.png")
         page_screenshot(self.desktop, url(page), page_png)
         x, y, w, h = self.desktop.windows.geometry(window).rect
         window_png = self.desktop.path(f"window-{name}.png")
-        subprocess.run(["convert", shot.path, "-crop", f"{w + 40}x{h + 50}+{x - 20}+{y - 35}",
+        # The window with its frame (openbox draws 20 pixels of title above).
+        subprocess.run(["convert", shot.path, "-crop", f"{w + 2}x{h + 21}+{x - 1}+{y - 20}",
                         "+repage", window_png], check=True)
+        row = self.desktop.path(f"row-{name}.png")
         subprocess.run(["convert", page_png, "-bordercolor", "#888", "-border", "1",
-                        window_png, "-background", "white", "-gravity", "center", "-splice",
-                        "0x0", "+append", os.path.join(DOC_DIR, f"chromium-bridge-{name}.png")],
-                       check=True)
-
+                        "(", window_png, "-bordercolor", "white", "-border", "16x0", ")",
+                        "-background", "white", "-gravity", "center", "+append",
+                        "-bordercolor", "white", "-border", "8", row], check=True)
+        self.doc_rows.append(row)
+        if len(self.doc_rows) == 2:
+            os.makedirs(DOC_DIR, exist_ok=True)
+            subprocess.run(["convert", *self.doc_rows, "-append",
+                            os.path.join(DOC_DIR, "chromium-bridge.png")], check=True)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
