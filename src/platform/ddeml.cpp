@@ -127,11 +127,15 @@ namespace {
 
 // Asks the instance listening at `path` to take the conversation; gives
 // its conversation or null. Removes the socket when nobody listens there.
-std::shared_ptr<Conversation> TryInstance(const std::string& path, const ConnectMessage& request) {
+std::shared_ptr<Conversation> TryInstance(const std::string& dir, const std::string& path,
+                                          const ConnectMessage& request) {
   UniqueFd fd = ConnectTo(path);
   if (!fd.Valid()) {
     // Nobody listens on it any more: the socket of a dead server.
-    if (errno == ECONNREFUSED) unlink(path.c_str());
+    if (errno == ECONNREFUSED) {
+      unlink(path.c_str());
+      WithdrawPublishedNames(dir, InstanceBase(path));
+    }
     return nullptr;
   }
   // Checked before a single byte goes out, so a stranger learns nothing.
@@ -292,8 +296,9 @@ DdeConvHandle DdeConnect(DdeInstId inst, DdeStringHandle service, DdeStringHandl
     if (!service_name->text.empty()) {
       ConnectMessage request{kProtocolVersion, static_cast<std::uint32_t>(code_page),
                              service_name->text, topic_name->text};
-      for (const std::string& path : InstanceSockets(dir)) {
-        if (std::shared_ptr<Conversation> conversation = TryInstance(path, request)) {
+      // Instances whose published names lack the service would refuse it.
+      for (const std::string& path : InstanceSocketsFor(dir, service_name->text)) {
+        if (std::shared_ptr<Conversation> conversation = TryInstance(dir, path, request)) {
           conversation->inst = inst;
           return Registry::Get().AddConversation(std::move(conversation));
         }

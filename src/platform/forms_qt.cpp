@@ -17,6 +17,9 @@
 #include "platform/forms.h"
 #include "platform/forms_x11.h"
 #include "platform/resources.h"
+#ifdef KORVALIN_BENCH_SOAK
+#include "platform/forms_bench_soak.h"
+#endif
 
 TApplication* Application = new TApplication();
 
@@ -128,7 +131,11 @@ struct TTimer::Impl {
   bool enabled = true;
 
   void Update() {
+#ifdef KORVALIN_BENCH_SOAK
+    timer.setInterval(bench_soak::NextInterval(interval));
+#else
     timer.setInterval(static_cast<int>(interval));
+#endif
     if (enabled && interval > 0)
       timer.start();
     else
@@ -140,6 +147,9 @@ TTimer::TTimer(TComponent* Owner) : TComponent(Owner), impl_(new Impl) {
   // Ticks wait while an error box is open, so boxes never stack up.
   QObject::connect(&impl_->timer, &QTimer::timeout, [this] {
     if (!Application->ErrorBoxOpen()) Fire();
+#ifdef KORVALIN_BENCH_SOAK
+    bench_soak::AfterExpiry(impl_->timer, impl_->interval);
+#endif
   });
   impl_->Update();
 }
