@@ -7,6 +7,8 @@ packages=(
   # build
   g++ cmake ninja-build pkgconf libxcb1-dev qt6-base-dev libgtest-dev libgmock-dev
   libbenchmark-dev
+  # fuzz targets: clang with the libFuzzer and sanitizer run-times
+  clang libclang-rt-14-dev
   # run
   libqt6widgets6 fonts-dejavu-core
   # end-to-end tests: a virtual display, a window manager, window tools,
