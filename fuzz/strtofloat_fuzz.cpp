@@ -4,7 +4,6 @@
 //
 // Input: one byte that picks the decimal separator ("." or ","), then the
 // text.
-#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -61,19 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DecimalSeparator = (data[0] & 1) ? ',' : '.';
   const AnsiString text(reinterpret_cast<const char*>(data + 1), size - 1);
   std::optional<std::string> canonical = CanonicalForm(text, DecimalSeparator);
+  // Too large a number has no value; too small a one reads as the nearest
+  // value the type holds, down to zero.
   std::optional<Extended> expected;
-  bool underflow = false;
   if (canonical) {
-    errno = 0;
     Extended value = std::strtold(canonical->c_str(), nullptr);
-    underflow = errno == ERANGE && value == 0;
-    if (!std::isinf(value) && !underflow) expected = value;
+    if (!std::isinf(value)) expected = value;
   }
   try {
     Extended value = StrToFloat(text);
-    // A value too small to hold may read as zero or be refused.
-    FUZZ_REQUIRE(expected.has_value() || underflow);
-    FUZZ_REQUIRE(underflow ? value == 0 : value == *expected);
+    FUZZ_REQUIRE(expected.has_value());
+    FUZZ_REQUIRE(value == *expected);
   } catch (const EConvertError& e) {
     FUZZ_REQUIRE(!expected.has_value());
     FUZZ_REQUIRE(e.Message() == "'" + text + "' is not a valid floating point value");
