@@ -119,6 +119,17 @@ class ErrorBoxAtStart(unittest.TestCase):
          None, "'x' is not a valid floating point value."),
         ("octet not a number", {RANGE_FILE: "10.0 .0.0/8\n", BROWSER_FILE: NO_BROWSERS}, None,
          "'0 ' is not a valid integer value."),
+        # The box shows the beginning and the end of a message no box can hold.
+        ("a line of 64 MiB", {RANGE_FILE: b"1" * (64 << 20) + b".0.0.0/8\n",
+                              BROWSER_FILE: NO_BROWSERS}, None,
+         "'" + "1" * 498 + "\N{HORIZONTAL ELLIPSIS}" + "1" * 469
+         + "' is not a valid integer value."),
+        # NUL bytes are shown as their pictures, so nothing after them is lost.
+        ("a file of NUL bytes", {RANGE_FILE: bytes(4096), BROWSER_FILE: NO_BROWSERS}, None,
+         "'\N{SYMBOL FOR NULL}\N{SYMBOL FOR NULL}' is not a valid floating point value."),
+        ("a bad 51st line after 50 good ones",
+         {RANGE_FILE: "".join(f"{i}.0.0.0/8\n" for i in range(1, 51)) + "no block\n",
+          BROWSER_FILE: NO_BROWSERS}, None, "More than 50 blocks in Korvalin.txt."),
     ]
 
     def test_cases(self):
