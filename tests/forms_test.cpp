@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
 #include <new>
 #include <vector>
 
@@ -99,6 +103,42 @@ TEST_F(TimerTest, AnExceptionEndsOneTickAndTheNextRunsAfresh) {
   timer.Fire();
   EXPECT_EQ(ticks, 2);
   EXPECT_EQ(shown, (std::vector<AnsiString>{"first tick fails"}));
+}
+
+// Runs Qt's event loop for `ms`.
+void RunEventsFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// A real error box, opened as the one of a failed start-up is: the timer's
+// expiries while it is open run no tick, so no tick can open a second box;
+// after OK they run again.
+TEST(ErrorBox, TicksWaitWhileItIsOpenAndGoOnAfterOk) {
+  TTimer timer(nullptr);
+  timer.SetInterval(20);
+  int ticks = 0, ticks_under_the_box = 0;
+  timer.OnTimer = [&](TObject*) {
+    ++ticks;
+    if (Application->ErrorBoxOpen()) ++ticks_under_the_box;
+  };
+  int ticks_at_ok = -1;
+  bool box_was_open = false;
+  QTimer::singleShot(0, [&] {
+    // Half a second of expiries under the box, then OK.
+    QTimer::singleShot(500, [&] {
+      box_was_open = Application->ErrorBoxOpen();
+      ticks_at_ok = ticks;
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+    });
+    Application->ShowException(Exception("start-up failed"));
+  });
+  RunEventsFor(800);
+  EXPECT_TRUE(box_was_open);
+  EXPECT_FALSE(Application->ErrorBoxOpen());
+  EXPECT_EQ(ticks_under_the_box, 0);
+  EXPECT_GT(ticks, ticks_at_ok) << "no tick after OK";
 }
 
 TEST(Timer, DefaultsToOneSecondEnabled) {
