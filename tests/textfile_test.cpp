@@ -119,6 +119,12 @@ TEST(TextFile, OpenFailuresCarryTheirCodeAndMessage) {
   ExpectOpenFails(dir.Path(std::string(5000, 'n')), 3, "Invalid filename");
   ExpectOpenFails(std::string("a\0b", 3), 3, "Invalid filename");
   ExpectOpenFails(dir.Path("folder"), 5, "File access denied");
+  // Neither a FIFO without a writer (which would block the open) nor a
+  // device that never ends is read.
+  ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+  ExpectOpenFails(dir.Path("fifo"), 5, "File access denied");
+  ASSERT_EQ(symlink("/dev/zero", dir.Path("zero").c_str()), 0);
+  ExpectOpenFails(dir.Path("zero"), 5, "File access denied");
 }
 
 // Holding a write lock of either kind in another process keeps the file

@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop  # noqa: E402
 from desktop_case import DesktopTest, SharedDesktopTest  # noqa: E402
 from korvalin import (BINARY, BROWSER_FILE, RANGE_FILE, STATUS_TITLE, Directory,  # noqa: E402
-                      Korvalin, assert_binary_exists, write_files)
+                      Fifo, Korvalin, SymlinkTo, assert_binary_exists, write_files)
 
 ONE_BLOCK = "10.0.0.0/8\n"
 NO_BROWSERS = "; no browser is watched\n"
@@ -115,6 +115,12 @@ class ErrorBoxAtStart(unittest.TestCase):
          "I/O error 32."),
         ("range file is a directory", {RANGE_FILE: Directory, BROWSER_FILE: NO_BROWSERS}, None,
          "File access denied."),
+        # Neither may hold the program up: a FIFO nobody writes, a device
+        # that never ends.
+        ("range file is a FIFO", {RANGE_FILE: Fifo, BROWSER_FILE: NO_BROWSERS}, None,
+         "File access denied."),
+        ("browser list is /dev/zero", {RANGE_FILE: ONE_BLOCK, BROWSER_FILE: SymlinkTo("/dev/zero")},
+         None, "File access denied."),
         ("prefix length not a number", {RANGE_FILE: "10.0.0.0/x\n", BROWSER_FILE: NO_BROWSERS},
          None, "'x' is not a valid floating point value."),
         ("octet not a number", {RANGE_FILE: "10.0 .0.0/8\n", BROWSER_FILE: NO_BROWSERS}, None,
