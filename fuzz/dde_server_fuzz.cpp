@@ -113,7 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sending = false;
       }
     }
-    FUZZ_REQUIRE(DdeServe(server, sending ? 0 : 10) >= 0);
+    // A signal (libFuzzer's own alarm) may cut a wait short; nothing else may.
+    if (DdeServe(server, sending ? 0 : 10) < 0)
+      FUZZ_REQUIRE(DdeGetLastError(server) == DMLERR_NO_ERROR);
     for (const auto& [conv, id] : put_off) DdePostReply(conv, id, DdeAnswer::Data("late"));
     put_off.clear();
     pollfd entry = {client.Get(), POLLIN, 0};
