@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QMessageBox>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <QWidget>
+
 #include <new>
 #include <vector>
 
@@ -105,40 +106,35 @@ TEST_F(TimerTest, AnExceptionEndsOneTickAndTheNextRunsAfresh) {
   EXPECT_EQ(shown, (std::vector<AnsiString>{"first tick fails"}));
 }
 
-// Runs Qt's event loop for `ms`.
-void RunEventsFor(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-// A real error box, opened as the one of a failed start-up is: the timer's
-// expiries while it is open run no tick, so no tick can open a second box;
-// after OK they run again.
-TEST(ErrorBox, TicksWaitWhileItIsOpenAndGoOnAfterOk) {
+// The real box, on the offscreen platform: while a box is open (here one
+// raised outside any tick, as at start-up) no tick runs, so boxes never
+// stack up; after OK the ticks go on.
+TEST(ErrorBox, TicksWaitWhileABoxIsOpenAndResumeAfterIt) {
   TTimer timer(nullptr);
-  timer.SetInterval(20);
-  int ticks = 0, ticks_under_the_box = 0;
-  timer.OnTimer = [&](TObject*) {
-    ++ticks;
-    if (Application->ErrorBoxOpen()) ++ticks_under_the_box;
-  };
-  int ticks_at_ok = -1;
+  timer.SetInterval(1);
+  int ticks = 0;
+  timer.OnTimer = [&](TObject*) { ++ticks; };
+  int ticks_when_opened = -1;
+  int ticks_when_closed = -1;
   bool box_was_open = false;
-  QTimer::singleShot(0, [&] {
-    // Half a second of expiries under the box, then OK.
-    QTimer::singleShot(500, [&] {
-      box_was_open = Application->ErrorBoxOpen();
-      ticks_at_ok = ticks;
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
-    });
-    Application->ShowException(Exception("start-up failed"));
+  QTimer::singleShot(50, [&] {
+    ticks_when_opened = ticks;
+    Application->Guard([] { throw Exception("a failure outside the ticks"); });
   });
-  RunEventsFor(800);
+  QTimer::singleShot(250, [&] {
+    ticks_when_closed = ticks;
+    box_was_open = Application->ErrorBoxOpen();
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 450) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  timer.SetEnabled(false);
   EXPECT_TRUE(box_was_open);
+  EXPECT_GT(ticks_when_opened, 0);
+  EXPECT_EQ(ticks_when_closed, ticks_when_opened);
+  EXPECT_GT(ticks, ticks_when_closed);
   EXPECT_FALSE(Application->ErrorBoxOpen());
-  EXPECT_EQ(ticks_under_the_box, 0);
-  EXPECT_GT(ticks, ticks_at_ok) << "no tick after OK";
 }
 
 TEST(Timer, DefaultsToOneSecondEnabled) {

@@ -15,17 +15,17 @@ from desktop_case import DesktopTest  # noqa: E402
 from korvalin import BROWSER_FILE, INSIDE, RANGE_FILE, Korvalin, assert_binary_exists  # noqa: E402
 from waiting import wait_until  # noqa: E402
 
-FAKE_BROWSER = os.environ.get("FAKE_BROWSER", "")
+FAKE_BROWSER = os.environ.get("FAKE_BROWSER_BIN", "")
 FAULT_PRELOAD = os.environ.get("KORVALIN_FAULT_PRELOAD", "")
 
-PAGE = '"http://localhost/index.html","Local"'
+PAGE = '"http://127.0.0.1/index.html","Local"'  # numeric: no name service asked
 # Long enough for several ticks of the one-second timer.
 SEVERAL_TICKS = 4.5
 
 
 def setUpModule():
     assert_binary_exists()
-    for path, what in ((FAKE_BROWSER, "FAKE_BROWSER"), (FAULT_PRELOAD, "KORVALIN_FAULT_PRELOAD")):
+    for path, what in ((FAKE_BROWSER, "FAKE_BROWSER_BIN"), (FAULT_PRELOAD, "KORVALIN_FAULT_PRELOAD")):
         if not os.access(path, os.R_OK):
             raise AssertionError(f"set {what} to the built file; it is {path!r}")
 
