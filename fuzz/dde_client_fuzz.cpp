@@ -5,6 +5,7 @@
 // goes through the real calls: DdeConnect, three requests, DdeDisconnect.
 // The conversation stands exactly when the bytes begin with an accept, and
 // a request gives data only when the bytes hold a data message with its id.
+#include <errno.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -35,14 +36,18 @@ dde::UniqueFd listener;
 // it waits for the client to hang up so that the client's requests go out.
 void AnswerWith(std::string bytes) {
   pollfd entry = {listener.Get(), POLLIN, 0};
-  FUZZ_REQUIRE(poll(&entry, 1, 10000) == 1);
+  int ready;
+  do {
+    ready = poll(&entry, 1, 10000);
+  } while (ready < 0 && errno == EINTR);  // libFuzzer's alarm may land on this thread
+  FUZZ_REQUIRE(ready == 1);
   dde::UniqueFd peer(accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
   FUZZ_REQUIRE(peer.Valid());
   dde::SendAll(peer.Get(), bytes, dde::DeadlineIn(10000));
   shutdown(peer.Get(), SHUT_WR);
   char sink[4096];
-  while (read(peer.Get(), sink, sizeof sink) > 0) {
-  }
+  for (ssize_t got; (got = read(peer.Get(), sink, sizeof sink)) != 0;)
+    if (got < 0 && errno != EINTR) break;
 }
 
 // True when `bytes` hold a data message for request `id` whose data is
