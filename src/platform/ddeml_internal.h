@@ -46,7 +46,6 @@ struct Instance {
   std::vector<std::string> services;
   UniqueFd listener;
   std::string socket_path;
-  bool publishes_names = false;  // see dde_rendezvous.h
   std::vector<DdeConvHandle> server_conversations;
 };
 

@@ -3,6 +3,7 @@
 // (Qt 6 Widgets on Linux) lives in forms.cpp and its companions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -262,6 +263,10 @@ class TApplication : public TComponent {
 
 extern TApplication* Application;
 
+// The longest text the error box shows.
+constexpr std::size_t kErrorBoxTextLimit = 1000;
+
 // The error box's text: the message, with "." appended when it is not
-// empty and its last byte is above ".".
+// empty and its last byte is above "."; a longer text than
+// kErrorBoxTextLimit keeps its beginning and its end with "…" between.
 AnsiString ErrorBoxText(const AnsiString& message);

@@ -68,6 +68,15 @@ struct ApplicationWindow {
   bool visible = false;
 };
 
+// Control bytes in a message (a line of a file full of NUL bytes, quoted
+// by a conversion error) as their pictures, so that neither the screen nor
+// a screen reader loses what follows them.
+QString WithVisibleControls(QString text) {
+  for (QChar& c : text)
+    if (c.unicode() < 0x20 && c != QLatin1Char('\n')) c = QChar(0x2400 + c.unicode());
+  return text;
+}
+
 AnsiString MessageOf(const std::exception& error) {
   if (auto* own = dynamic_cast<const Exception*>(&error)) return own->Message();
   if (dynamic_cast<const std::bad_alloc*>(&error)) return EOutOfMemory().Message();
@@ -356,8 +365,8 @@ void TApplication::ShowException(const std::exception& error) {
     return;
   }
   ++impl_->open_error_boxes;
-  QMessageBox box(QMessageBox::Critical, ToQt(impl_->title), ToQt(ErrorBoxText(message)),
-                  QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, ToQt(impl_->title),
+                  WithVisibleControls(ToQt(ErrorBoxText(message))), QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
   --impl_->open_error_boxes;

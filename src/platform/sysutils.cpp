@@ -3,10 +3,11 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 char DecimalSeparator = LocaleDecimalSeparator();
 
@@ -127,11 +128,22 @@ bool NormaliseFloat(const AnsiString& text, char separator, std::string& out) {
   return true;
 }
 
+// The C library's reader of "C"-locale numbers, made once.
+locale_t CLocale() {
+  static locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+  return c_locale;
+}
+
 bool TryStrToFloat(const AnsiString& text, Extended& value) {
   std::string normal;
   if (!NormaliseFloat(text, DecimalSeparator, normal)) return false;
-  auto [ptr, error] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
-  return error == std::errc() && ptr == normal.data() + normal.size();
+  // A number too small for the type reads as the nearest value it holds,
+  // down to zero, as the FPU gives it; one too large has no value.
+  char* end = nullptr;
+  Extended read = strtold_l(normal.c_str(), &end, CLocale());
+  if (end != normal.c_str() + normal.size() || std::isinf(read)) return false;
+  value = read;
+  return true;
 }
 
 }  // namespace

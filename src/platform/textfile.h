@@ -5,7 +5,8 @@
 // even without a line end; lines have no length limit. While the file is
 // open, other programs may read it but not write it: the reader takes a
 // shared advisory lock, and a file another program holds write-locked
-// cannot be opened (code 32).
+// cannot be opened (code 32). Only regular files are read: a directory, a
+// FIFO or a device in a file's place is "File access denied" (code 5).
 //
 // Every failure raises EInOutError with a Windows-style error code and the
 // message for that code.
