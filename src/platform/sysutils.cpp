@@ -1,8 +1,5 @@
 #include "platform/sysutils.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <charconv>
 #include <cstdarg>
 #include <cstdint>
@@ -147,13 +144,4 @@ Extended StrToFloat(const AnsiString& text) {
   if (!TryStrToFloat(text, value))
     throw EConvertError("'" + text + "' is not a valid floating point value");
   return value;
-}
-
-char LocaleDecimalSeparator() {
-  locale_t locale = newlocale(LC_NUMERIC_MASK, "", nullptr);
-  if (locale == nullptr) return '.';
-  const char* radix = nl_langinfo_l(RADIXCHAR, locale);
-  char separator = (radix != nullptr && radix[0] != '\0' && radix[1] == '\0') ? radix[0] : '.';
-  freelocale(locale);
-  return separator;
 }
