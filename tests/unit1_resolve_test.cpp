@@ -29,25 +29,25 @@ TEST_P(ResolveHostOf, WritesTheFirstAddressOrLeavesTheTextAlone) {
   EXPECT_EQ(wsock32::WSAStartupCount(), 0) << "the socket library was not cleaned up";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ResolveHostOf,
-    ::testing::Values(ResolveCase{"ten.korvalin.test", "10.0.0.1"},
-                      ResolveCase{"multi.korvalin.test", "10.1.1.1"},
-                      ResolveCase{"broadcast.korvalin.test", "255.255.255.255"},
-                      ResolveCase{"localhost", "127.0.0.1"},
-                      ResolveCase{"10.20.30.40", "10.20.30.40"},
-                      ResolveCase{"nowhere.korvalin.test", nullptr},
-                      ResolveCase{"TEN.korvalin.test", "10.0.0.1"},
-                      // Looked up unchanged: no port is cut off, no blank trimmed.
-                      ResolveCase{"ten.korvalin.test:80", nullptr},
-                      ResolveCase{" ten.korvalin.test", nullptr}
+INSTANTIATE_TEST_SUITE_P(Names, ResolveHostOf,
+                         ::testing::Values(
+                             ResolveCase{"ten.korvalin.test", "10.0.0.1"},
+                             ResolveCase{"multi.korvalin.test", "10.1.1.1"},
+                             ResolveCase{"broadcast.korvalin.test", "255.255.255.255"},
+                             ResolveCase{"localhost", "127.0.0.1"},
+                             ResolveCase{"10.20.30.40", "10.20.30.40"},
+                             ResolveCase{"nowhere.korvalin.test", nullptr},
+                             ResolveCase{"TEN.korvalin.test", "10.0.0.1"},
+                             // Looked up unchanged: no port is cut off, no blank trimmed.
+                             ResolveCase{"ten.korvalin.test:80", nullptr},
+                             ResolveCase { " ten.korvalin.test", nullptr }
 #ifndef _WIN32
-                      // The C library finds nothing for the empty name; Windows gives
-                      // the local host (see EmptyNameIsLookedUpAsItIs).
-                      ,
-                      ResolveCase{"", nullptr}
+                             // The C library finds nothing for the empty name; Windows gives
+                             // the local host (see EmptyNameIsLookedUpAsItIs).
+                             ,
+                             ResolveCase{"", nullptr}
 #endif
-                      ));
+                             ));
 
 TEST(ResolveHost, AFailedLookupKeepsAnEarlierAddress) {
   AnsiString address = "10.0.0.1";

@@ -30,8 +30,8 @@ HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 std::wstring Widen(const AnsiString& text) {
   std::string utf8 = Cp1251ToUtf8(text);
   if (utf8.empty()) return std::wstring();
-  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                   nullptr, 0);
+  int length =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
   return wide;
@@ -174,6 +174,7 @@ struct TForm::Impl {
   AnsiString caption;
   StyleBits style = {WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0};
   RECT client = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};  // left, top, width, height
+  SIZE fixed_size = {0, 0};  // the outer size of a form that cannot be resized, else 0
   COLORREF color = GetSysColor(COLOR_BTNFACE);
   std::vector<TLabel*> labels;  // in creation order, drawn in that order
 
@@ -247,9 +248,14 @@ void TForm::Impl::EnsureWindow() {
     top = outer.top;
     width = outer.right - outer.left;
     height = outer.bottom - outer.top;
+    if (!(style.style & WS_THICKFRAME)) fixed_size = {width, height};
   }
   window = CreateWindowExW(style.ex_style, kFormClass, Widen(caption).c_str(), style.style, left,
                            top, width, height, Application->Handle(), nullptr, Instance(), this);
+  // Creation clamps the size to the system's smallest window before this
+  // form can answer WM_GETMINMAXINFO; now it can, so the designed size holds.
+  if (window != nullptr && fixed_size.cx > 0)
+    SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::Impl::Paint(HDC dc) {
@@ -278,6 +284,16 @@ LRESULT CALLBACK FormWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
       EndPaint(window, &paint);
       return 0;
     }
+    case WM_GETMINMAXINFO:
+      // A form of fixed size keeps its designed size, even below the size the
+      // system otherwise gives a window with a title bar at least.
+      if (impl->fixed_size.cx > 0) {
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+        limits->ptMinTrackSize = {impl->fixed_size.cx, impl->fixed_size.cy};
+        limits->ptMaxTrackSize = limits->ptMinTrackSize;
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       // Closing hides the form; closing the main form ends the message loop.
       ShowWindow(window, SW_HIDE);
@@ -353,8 +369,8 @@ LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
 
 TTimer::TTimer(TComponent* Owner) : TComponent(Owner), impl_(new Impl) {
   RegisterWindowClasses();
-  impl_->window = CreateWindowExW(0, kTimerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  Instance(), this);
+  impl_->window =
+      CreateWindowExW(0, kTimerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Instance(), this);
   impl_->Update();
 }
 
@@ -510,10 +526,10 @@ HWND TApplication::Handle() {
     // button is ever seen.
     int left = GetSystemMetrics(SM_CXSCREEN) / 2;
     int top = GetSystemMetrics(SM_CYSCREEN) / 2;
-    impl_->window = CreateWindowExW(
-        0, kApplicationClass, Widen(impl_->title).c_str(),
-        WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, left, top, 0, 0,
-        nullptr, nullptr, Instance(), nullptr);
+    impl_->window =
+        CreateWindowExW(0, kApplicationClass, Widen(impl_->title).c_str(),
+                        WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, left,
+                        top, 0, 0, nullptr, nullptr, Instance(), nullptr);
   }
   return impl_->window;
 }
