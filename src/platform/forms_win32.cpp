@@ -342,9 +342,20 @@ TFont* TLabel::Font() { return &impl_->font; }
 // ---------------------------------------------------------------------------
 
 struct TTimer::Impl {
+  TTimer* timer = nullptr;
   HWND window = nullptr;
   unsigned interval = 1000;
   bool enabled = true;
+  bool firing = false;
+
+  // A modal loop inside a tick (a DDE request waiting for its answer) may
+  // dispatch this timer again; a tick never runs inside another.
+  void Expired() {
+    if (firing || Application->ErrorBoxOpen()) return;
+    firing = true;
+    timer->Fire();
+    firing = false;
+  }
 
   void Update() {
     KillTimer(window, kTimerId);
@@ -358,8 +369,7 @@ LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
   if (message == WM_NCCREATE) KeepCreateParam(window, lparam);
   if (message == WM_TIMER && wparam == kTimerId) {
     // Ticks wait while an error box is open, so boxes never stack up.
-    if (auto* timer = UserData<TTimer>(window); timer && !Application->ErrorBoxOpen())
-      timer->Fire();
+    if (auto* impl = UserData<TTimer::Impl>(window)) impl->Expired();
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);
@@ -369,8 +379,9 @@ LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
 
 TTimer::TTimer(TComponent* Owner) : TComponent(Owner), impl_(new Impl) {
   RegisterWindowClasses();
-  impl_->window =
-      CreateWindowExW(0, kTimerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Instance(), this);
+  impl_->timer = this;
+  impl_->window = CreateWindowExW(0, kTimerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  Instance(), impl_.get());
   impl_->Update();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -87,6 +88,21 @@ TEST(TimerOnWindows, TicksThroughTheMessageLoopWhileEnabled) {
   int stopped_at = ticks;
   PumpMessages(200, [] { return false; });
   EXPECT_EQ(ticks, stopped_at);
+}
+
+TEST(TimerOnWindows, ATickThatRunsAMessageLoopIsNotEnteredAgain) {
+  TTimer timer(nullptr);
+  int depth = 0, deepest = 0, ticks = 0;
+  timer.OnTimer = [&](TObject*) {
+    deepest = std::max(deepest, ++depth);
+    PumpMessages(100, [] { return false; });  // as a DDE request waits
+    --depth;
+    ++ticks;
+  };
+  timer.SetInterval(10);
+  PumpMessages(10000, [&] { return ticks >= 2; });
+  EXPECT_GE(ticks, 2);
+  EXPECT_EQ(deepest, 1);
 }
 
 // What a person sees of the error box, read from another thread while the

@@ -1,0 +1,44 @@
+// The rendezvous directory of the local DDE: where the server instances of
+// one user keep their listening sockets.
+//
+// It is $XDG_RUNTIME_DIR/dde, or /tmp/dde-<uid> when that variable is unset,
+// empty or not absolute. The environment is read anew on every connect and
+// whenever a server instance first listens. The directory is only used when
+// it is a real directory (not a symlink) owned by our effective uid with no
+// group or other access; anything else counts as "no server answers".
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dde {
+
+// File-name ending of a live instance's socket; a socket being set up ends
+// in kSettingUpSuffix until it listens, so clients never see it half-made.
+constexpr const char* kSocketSuffix = ".sock";
+constexpr const char* kSettingUpSuffix = ".new";
+
+// The directory path the environment names now.
+std::string RendezvousPath();
+
+enum class RendezvousState {
+  kSafe,     // a directory of ours, closed to everyone else
+  kMissing,  // nothing there yet
+  kUnsafe,   // a symlink, another kind of file, another owner or open modes
+};
+
+RendezvousState CheckRendezvous(const std::string& dir);
+
+// Makes `dir` with mode 0700 when it is missing (its parent must exist),
+// then checks it; false when it cannot be used.
+bool PrepareRendezvous(const std::string& dir);
+
+// The paths of the instance sockets in `dir`, oldest first (by modification
+// time, then by name), so the longest-running server is asked first.
+std::vector<std::string> InstanceSockets(const std::string& dir);
+
+// A fresh socket name in `dir` without its suffix; unique per process and
+// call.
+std::string NewInstanceName(const std::string& dir);
+
+}  // namespace dde

@@ -1,0 +1,143 @@
+#include "platform/winexec.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <mutex>
+
+extern char** environ;
+
+namespace {
+
+struct ErrnoResult {
+  int error_number;
+  unsigned result;
+};
+
+// How each errno of a failed start reads as a Windows result; anything not
+// listed is kExecGeneralFailure.
+constexpr ErrnoResult kErrnoToResult[] = {
+    {ENOENT, kExecFileNotFound},       {ENOTDIR, kExecPathNotFound},
+    {ENAMETOOLONG, kExecPathNotFound}, {ELOOP, kExecPathNotFound},
+    {EACCES, kExecAccessDenied},       {EPERM, kExecAccessDenied},
+    {EISDIR, kExecAccessDenied},       {ENOMEM, kExecNotEnoughMemory},
+    {E2BIG, kExecNotEnoughMemory},     {EAGAIN, kExecOutOfResources},
+    {ENOEXEC, kExecBadFormat},
+};
+
+unsigned ResultForErrno(int error_number) {
+  for (const ErrnoResult& entry : kErrnoToResult)
+    if (entry.error_number == error_number) return entry.result;
+  return kExecGeneralFailure;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The programs we started that have not been collected yet.
+std::mutex started_mutex;
+std::vector<pid_t> started;
+
+void CollectEnded() {
+  std::lock_guard<std::mutex> lock(started_mutex);
+  for (auto it = started.begin(); it != started.end();) {
+    pid_t rc = waitpid(*it, nullptr, WNOHANG);
+    // ECHILD: someone else collected it (or SIGCHLD is ignored).
+    bool gone = rc == *it || (rc < 0 && errno == ECHILD);
+    it = gone ? started.erase(it) : std::next(it);
+  }
+}
+
+// posix_spawn's attributes and file actions, released on every path.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    ok_ = posix_spawnattr_init(&attributes_) == 0;
+    ok_ = posix_spawn_file_actions_init(&actions_) == 0 && ok_;
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    ok_ =
+        ok_ &&
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
+                                                   POSIX_SPAWN_SETSIGDEF) == 0 &&
+        posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
+        posix_spawnattr_setsigdefault(&attributes_, &all) == 0 &&
+        posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+        posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1) == 0;
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  bool Ok() const { return ok_; }
+  const posix_spawnattr_t* Attributes() const { return &attributes_; }
+  const posix_spawn_file_actions_t* Actions() const { return &actions_; }
+
+ private:
+  bool ok_;
+  posix_spawnattr_t attributes_;
+  posix_spawn_file_actions_t actions_;
+};
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const char* command_line) {
+  std::vector<std::string> words;
+  if (command_line == nullptr) return words;
+  std::string word;
+  bool in_word = false;
+  bool quoted = false;
+  for (const char* p = command_line; *p != '\0'; ++p) {
+    if (*p == '"') {
+      quoted = !quoted;
+      in_word = true;
+    } else if (IsBlank(*p) && !quoted) {
+      if (in_word) words.push_back(std::move(word));
+      word.clear();
+      in_word = false;
+    } else {
+      word.push_back(*p);
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(std::move(word));
+  return words;
+}
+
+namespace {
+
+unsigned Start(const char* command_line) {
+  std::vector<std::string> words = SplitCommandLine(command_line);
+  if (words.empty() || words[0].empty()) return kExecFileNotFound;
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  SpawnSetup setup;
+  if (!setup.Ok()) return kExecOutOfResources;
+  std::lock_guard<std::mutex> lock(started_mutex);
+  started.reserve(started.size() + 1);  // so recording the child cannot fail
+  pid_t pid;
+  int rc = posix_spawnp(&pid, argv[0], setup.Actions(), setup.Attributes(), argv.data(), environ);
+  if (rc != 0) return ResultForErrno(rc);
+  started.push_back(pid);
+  return kExecStarted;
+}
+
+}  // namespace
+
+unsigned WinExec(const char* command_line, unsigned /*show*/) {
+  CollectEnded();
+  try {
+    return Start(command_line);
+  } catch (const std::bad_alloc&) {
+    return kExecNotEnoughMemory;
+  }
+}
