@@ -1,4 +1,41 @@
-// The poll tick.
+// The poll tick: ask every browser, resolve the page's host, show the
+// address and the verdict.
 #include "Unit1.h"
 
-void TForm1::Timer1Timer(TObject* /*Sender*/) {}
+namespace {
+
+// The verdicts in code page 1251.
+constexpr char kInternal[] = "\xC2\xCD\xD3\xD2\xD0\xC5\xCD\xCD\xC8\xC9";  // ВНУТРЕННИЙ
+constexpr char kExternal[] = "\xC2\xCD\xC5\xD8\xCD\xC8\xC9";              // ВНЕШНИЙ
+
+}  // namespace
+
+void TForm1::Timer1Timer(TObject* /*Sender*/) {
+  AnsiString reply, chosen_reply, host, address;
+  // The list is missing when the range file failed to load: nobody to ask.
+  const int count = BrowserList ? BrowserList->Count() : 0;
+  for (int i = 0; i < count; ++i) {
+    reply = QueryBrowserPage((*BrowserList)[i]);
+    if (!reply.empty()) chosen_reply = reply;
+  }
+  host = PageHost(chosen_reply);
+  if (chosen_reply.empty()) {
+    Label1->SetCaption("");
+    Label2->SetCaption("");
+    return;
+  }
+  if (!ResolveHost(host, address)) {
+    // No verdict of an earlier page may stand beside a page that has none.
+    Label1->SetCaption("");
+    Label2->SetCaption("");
+    return;
+  }
+  Label1->SetCaption(address);
+  if (IsRegionAddress(address)) {
+    Label2->Font()->SetColor(clGreen);
+    Label2->SetCaption(kInternal);
+  } else {
+    Label2->Font()->SetColor(clRed);
+    Label2->SetCaption(kExternal);
+  }
+}

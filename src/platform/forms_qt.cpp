@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/cp1251.h"
@@ -287,12 +288,16 @@ TApplication::~TApplication() { DestroyComponents(); }
 
 void TApplication::Initialize() {
   if (impl_->app != nullptr) return;
-  bool has_platform = std::getenv("QT_QPA_PLATFORM") != nullptr;
-  bool has_display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-  if (!has_platform && !has_display) {
+  // Qt aborts without a display; say plainly what is missing instead.
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  bool on_x11 = platform == nullptr || std::strncmp(platform, "xcb", 3) == 0;
+  if (on_x11 && !X11DisplayReachable()) {
+    const char* display = std::getenv("DISPLAY");
     std::fprintf(stderr,
-                 "korvalin: no display. Run it in a desktop session, or on a virtual display "
-                 "(for instance: xvfb-run -a korvalin).\n");
+                 "korvalin: %s%s%s. Run it in a desktop session, or on a virtual display (for "
+                 "instance: xvfb-run -a korvalin).\n",
+                 display ? "cannot open the display \"" : "no display (DISPLAY is not set)",
+                 display ? display : "", display ? "\"" : "");
     std::exit(1);
   }
   // The program takes no arguments, so Qt sees none of the real ones.

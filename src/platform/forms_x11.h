@@ -8,3 +8,6 @@ class QWidget;
 // exists and before it is mapped, on every show: the window manager drops
 // the states when the window is withdrawn. Does nothing off X11.
 void MarkWindowWithoutTaskbarButton(QWidget* window, bool stay_on_top);
+
+// True when the X display that DISPLAY names accepts a connection.
+bool X11DisplayReachable();
