@@ -2,6 +2,7 @@
 // or an accessibility tool sees them, for the end-to-end tests under Wine.
 //
 //   wintool window TITLE [WAIT_MS]   the visible top-level window TITLE, as key=value lines
+//                                    (for a dialog box also its text, buttons and icon)
 //   wintool count TITLE              how many visible top-level windows have that title
 //   wintool press TITLE              presses OK in the dialog box TITLE
 //   wintool resources FILE.exe       the icon MAINICON and the version record of FILE
@@ -39,11 +40,17 @@ std::wstring Wide(const char* utf8) {
   return out;
 }
 
-std::wstring TextOf(HWND window) {
+// A top-level window's title, read without asking its (maybe busy) thread.
+std::wstring TitleOf(HWND window) {
   wchar_t text[1024] = {};
-  // WM_GETTEXT crosses the process boundary; GetWindowText would not for
-  // another process's controls.
-  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+  GetWindowTextW(window, text, 1024);
+  return text;
+}
+
+// A control's text: only WM_GETTEXT reads it across the process boundary.
+std::wstring ControlTextOf(HWND control) {
+  wchar_t text[1024] = {};
+  SendMessageTimeoutW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
                       2000, nullptr);
   return text;
 }
@@ -61,7 +68,7 @@ struct Search {
 
 BOOL CALLBACK CollectTitled(HWND window, LPARAM param) {
   auto* search = reinterpret_cast<Search*>(param);
-  if (IsWindowVisible(window) && TextOf(window) == search->title) search->found.push_back(window);
+  if (IsWindowVisible(window) && TitleOf(window) == search->title) search->found.push_back(window);
   return TRUE;
 }
 
@@ -129,17 +136,19 @@ int ShowWindowFacts(const char* title, DWORD wait_ms) {
   std::printf("client=%ld,%ld,%ld,%ld\n", origin.x, origin.y, client.right, client.bottom);
   HWND owner = GetWindow(window, GW_OWNER);
   Print("owner_class", owner ? Utf8(ClassOf(owner)) : "");
-  Print("owner_title", owner ? Utf8(TextOf(owner)) : "");
+  Print("owner_title", owner ? Utf8(TitleOf(owner)) : "");
   Print("owner_visible", owner && IsWindowVisible(owner) ? 1 : 0);
   Print("owner_enabled", owner && IsWindowEnabled(owner) ? 1 : 0);
-  if (HWND text = GetDlgItem(window, kMessageBoxTextId)) Print("text", Utf8(TextOf(text)));
+  if (HWND text = GetDlgItem(window, kMessageBoxTextId)) Print("text", Utf8(ControlTextOf(text)));
   ChildCount children;
   EnumChildWindows(window, CountChild, reinterpret_cast<LPARAM>(&children));
   Print("buttons", children.buttons);
   if (children.icon != nullptr) {
-    auto shown = reinterpret_cast<HICON>(SendMessageW(children.icon, STM_GETICON, 0, 0));
-    HICON stop = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_HAND));
-    Print("stop_icon", shown != nullptr && shown == stop ? 1 : 0);
+    // Icon handles are the process's own under Wine, so the test looks at
+    // the icon's pixels on the screen instead.
+    RECT icon;
+    GetWindowRect(children.icon, &icon);
+    std::printf("icon_rect=%ld,%ld,%ld,%ld\n", icon.left, icon.top, icon.right, icon.bottom);
   }
   return 0;
 }
