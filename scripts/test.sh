@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in
 # the normal build, once built with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, then the native Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -16,3 +16,4 @@ run_suite() {
 
 run_suite build
 run_suite build-asan -DKORVALIN_SANITIZE=ON
+bash scripts/test-windows.sh
