@@ -166,9 +166,9 @@ bool DdeQueryConvInfo(DdeConvHandle conv, DdeConvInfo* info);
 // the data cannot be given. Waits at most `timeout_ms`. A reply that comes
 // after its time-out is dropped, never taken for a later request's answer;
 // a conversation that breaks the wire format is ended.
-std::optional<std::vector<char>> DdeClientTransaction(DdeConvHandle conv, DdeStringHandle item,
-                                                      unsigned format, unsigned type,
-                                                      unsigned timeout_ms);
+std::optional<std::vector<char> > DdeClientTransaction(DdeConvHandle conv, DdeStringHandle item,
+                                                       unsigned format, unsigned type,
+                                                       unsigned timeout_ms);
 
 // Ends the conversation (either side) and frees its handle.
 bool DdeDisconnect(DdeConvHandle conv);
