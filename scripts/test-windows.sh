@@ -23,6 +23,7 @@ finish() {
   rm -rf "$scratch"
 }
 trap finish EXIT
+trap 'exit 143' INT TERM  # through finish, so nothing of ours is left running
 
 # Xvfb picks a free display and writes its number once it accepts clients.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" \
@@ -35,17 +36,24 @@ openbox </dev/null >"$scratch/openbox.log" 2>&1 &
 openbox_pid=$!
 for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
 
+mkdir -p "$WINEPREFIX"
+wineserver -k 2>/dev/null || true
+# The prefix is made once per build directory (the marker is the one that
+# tests/windows/wine-run.sh looks for), and its wineserver ended at once: a
+# wineserver that just made a prefix keeps Wine slow for minutes.
+if [ ! -f "$WINEPREFIX/.korvalin-prefix-ready" ]; then
+  echo "test-windows: making the Wine prefix $WINEPREFIX"
+  # No offer to fetch Wine Mono or Gecko: nothing here needs them, and
+  # nothing can be fetched.
+  WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot --init </dev/null >/dev/null 2>&1
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  touch "$WINEPREFIX/.korvalin-prefix-ready"
+fi
 # One wineserver for the whole run, and Wine's own services (which it starts
 # on demand and which inherit the descriptors of whoever starts them) started
 # here, away from the pipes through which the tests' output is read.
-mkdir -p "$WINEPREFIX"
-wineserver -k 2>/dev/null || true
 wineserver -p </dev/null >/dev/null 2>&1
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "test-windows: making the Wine prefix $WINEPREFIX"
-  wine wineboot --init </dev/null >/dev/null 2>&1
-else
-  wine wineboot </dev/null >/dev/null 2>&1
-fi
+wine wineboot </dev/null >/dev/null 2>&1
 
 ctest --test-dir build-windows --output-on-failure --timeout 600

@@ -15,7 +15,10 @@ class TempDir {
     for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
       std::filesystem::path candidate = base / ("korvalin-" + std::to_string(entropy()));
       // create_directory is false when the name is taken: try another.
-      if (std::filesystem::create_directory(candidate)) path_ = candidate.string();
+      if (!std::filesystem::create_directory(candidate)) continue;
+      // Closed to others, as mkdtemp makes it.
+      std::filesystem::permissions(candidate, std::filesystem::perms::owner_all);
+      path_ = candidate.string();
     }
     if (path_.empty()) throw std::runtime_error("no temporary directory");
   }
