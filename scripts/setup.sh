@@ -9,6 +9,9 @@ packages=(
   # build
   g++ cmake ninja-build pkgconf libxcb1-dev qt6-base-dev libgtest-dev libgmock-dev
   libbenchmark-dev
+  # the Chromium bridge: an HTTP client for the browser's DevTools endpoint
+  # and a JSON parser for its answers
+  libcurl4-openssl-dev nlohmann-json3-dev
   # run
   libqt6widgets6 fonts-dejavu-core
   # end-to-end tests: a virtual display, a window manager, window tools,
@@ -19,6 +22,8 @@ packages=(
   util-linux iproute2
   # locale sources, so tests can build a locale with a comma separator
   locales
+  # the Chromium bridge's end-to-end test runs a real, headless browser
+  chromium
 )
 
 if [ "${1:-}" = "--windows" ]; then

@@ -1,0 +1,176 @@
+"""A real, headless Chromium beside the program: a "browsers.txt" that names
+korvalin-chromium makes Korvalin start the bridge itself, the window shows
+the server of the browser's active page with its verdict, follows when the
+browser opens another page and goes back, and empties when the browser is
+closed; the bridge then ends by itself once Korvalin is gone.
+
+It runs in a private network namespace with loopback alone (it re-runs
+itself through tests/private_net/run.sh when started outside one), so the
+pages can be served on port 80 and nothing can leave the machine.
+
+    KORVALIN_BIN=... KORVALIN_CHROMIUM_BIN=... /usr/bin/python3 chromium_bridge_test.py
+
+KORVALIN_E2E_DOC_DIR=DIR also saves DIR/chromium-bridge.png: each of the
+two pages beside the window as it showed it.
+"""
+
+import os
+import socket
+import subprocess
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PRIVATE_NET = os.path.join(os.path.dirname(HERE), "private_net", "run.sh")
+
+
+def in_private_network():
+    return [name for _, name in socket.if_nameindex()] == ["lo"]
+
+
+if __name__ == "__main__" and not in_private_network():
+    os.execv(PRIVATE_NET, [PRIVATE_NET, sys.executable, os.path.abspath(__file__), *sys.argv[1:]])
+
+from chromium import Chromium, PageServers, page_screenshot  # noqa: E402
+from desktop import MARKER  # noqa: E402
+from desktop_case import DesktopTest  # noqa: E402
+from korvalin import INSIDE, OUTSIDE  # noqa: E402
+from processes import pids_marked  # noqa: E402
+from waiting import wait_until  # noqa: E402
+
+BRIDGE = os.path.abspath(os.environ.get("KORVALIN_CHROMIUM_BIN", ""))
+DOC_DIR = os.environ.get("KORVALIN_E2E_DOC_DIR")
+
+FIRST = ("127.0.0.1", "/erste.html", "Erste Seite")
+SECOND = ("127.0.0.2", "/zweite.html", "Zweite Seite")
+# Only the first page's server lies in the region: the window shows which
+# page the browser has in front by its address and its verdict alike.
+RANGES = "127.0.0.1/32\n"
+BROWSERS = "; the bridge to Chromium, started by Korvalin when nothing answers\n" \
+           "korvalin-chromium\n"
+IDLE_EXIT_SECONDS = 3
+# The first tick starts the bridge and finds nothing yet; the next finds it.
+FOLLOW_TIMEOUT = 30.0
+
+
+def url(page):
+    address, path, _ = page
+    return f"http://{address}{path}"
+
+
+def bridges(desktop):
+    """Pids of the bridges running on the desktop."""
+    found = []
+    for pid in pids_marked(MARKER, desktop.dir):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                program = f.read().split(b"\0")[0]
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if os.path.basename(program) == b"korvalin-chromium" and fields[0] != "Z":
+            found.append((pid, int(fields[1])))  # (pid, parent pid)
+    return found
+
+
+class ChromiumBridgeTest(DesktopTest):
+    def setUp(self):
+        if not in_private_network():
+            self.skipTest("needs a private network namespace (run through private_net/run.sh)")
+        if not os.access(BRIDGE, os.X_OK):
+            raise AssertionError(f"no bridge at {BRIDGE!r}; set KORVALIN_CHROMIUM_BIN")
+        super().setUp()
+        self.pages = PageServers({(a, p): t for a, p, t in (FIRST, SECOND)})
+        self.addCleanup(self.pages.close)
+        self.started = time.monotonic()
+        self.timings = []
+        self.doc_rows = []
+
+    def note(self, what):
+        self.timings.append((what, time.monotonic() - self.started))
+
+    def tearDown(self):
+        for what, seconds in self.timings:
+            print(f"  {seconds:6.2f} s  {what}", file=sys.stderr)
+
+    def assert_window_shows(self, app, address, verdict, name):
+        app.wait_label_texts((address, verdict), FOLLOW_TIMEOUT)
+        shot = self.desktop.screen.shot(name)
+        green, red = app.verdict_pixels(shot)
+        ours, other = (green, red) if verdict == INSIDE else (red, green)
+        self.assertGreater(ours, 20, f"{verdict} not drawn in its colour in {shot.path}")
+        self.assertEqual(other, 0, f"the other verdict's colour is drawn in {shot.path}")
+        return shot
+
+    def test_the_window_follows_a_real_chromium(self):
+        browser = Chromium(self.desktop, url(FIRST))
+        first_tab = browser.wait_for_page(url(FIRST), FIRST[2])
+        self.note("Chromium shows the first page")
+
+        app = self.start_korvalin(
+            {"Korvalin.txt": RANGES, "browsers.txt": BROWSERS},
+            env={"PATH": f"{os.path.dirname(BRIDGE)}:{os.environ.get('PATH', '/usr/bin:/bin')}",
+                 "KORVALIN_CHROMIUM_PROFILE": browser.profile,
+                 "KORVALIN_CHROMIUM_IDLE_EXIT": str(IDLE_EXIT_SECONDS)})
+        window = app.status_window()
+        self.note("Korvalin's window is up")
+        shot = self.assert_window_shows(app, FIRST[0], INSIDE, "first-page")
+        self.note(f"the window shows {FIRST[0]} {INSIDE}")
+        self.save_doc_picture("first", FIRST, shot, window)
+
+        # Korvalin started the one bridge itself.
+        running = bridges(self.desktop)
+        self.assertEqual([parent for _, parent in running], [app.pid], running)
+
+        browser.open(url(SECOND))
+        browser.wait_for_page(url(SECOND), SECOND[2])
+        shot = self.assert_window_shows(app, SECOND[0], OUTSIDE, "second-page")
+        self.note(f"a new tab with {url(SECOND)}: the window shows {SECOND[0]} {OUTSIDE}")
+        self.save_doc_picture("second", SECOND, shot, window)
+
+        browser.activate(first_tab)
+        browser.wait_for_page(url(FIRST), FIRST[2])
+        self.assert_window_shows(app, FIRST[0], INSIDE, "first-page-again")
+        self.note(f"the first tab in front again: {FIRST[0]} {INSIDE}")
+
+        browser.close()
+        app.wait_label_texts(("", ""), FOLLOW_TIMEOUT)
+        self.note("Chromium closed: both labels empty")
+        app.assert_no_error_box_for(1.5)
+        self.assertEqual(len(bridges(self.desktop)), 1, "the bridge left while Korvalin asked")
+
+        self.assertEqual(app.close(), 0)
+        self.note("Korvalin closed")
+        wait_until(lambda: not bridges(self.desktop), IDLE_EXIT_SECONDS + 10,
+                   what="the bridge to end by itself")
+        self.note(f"the bridge ended by itself (idle exit {IDLE_EXIT_SECONDS} s)")
+        # The bridge shares Korvalin's standard error: neither said a word.
+        self.assertEqual(app.process.errors(), "")
+
+    def save_doc_picture(self, name, page, shot, window):
+        """The browser's page beside the window, one row of the picture for
+        the documentation; the rows are put together at the end."""
+        if not DOC_DIR:
+            return
+        page_png = self.desktop.path(f"page-{name}.png")
+        page_screenshot(self.desktop, url(page), page_png)
+        x, y, w, h = self.desktop.windows.geometry(window).rect
+        window_png = self.desktop.path(f"window-{name}.png")
+        # The window with its frame (openbox draws 20 pixels of title above).
+        subprocess.run(["convert", shot.path, "-crop", f"{w + 2}x{h + 21}+{x - 1}+{y - 20}",
+                        "+repage", window_png], check=True)
+        row = self.desktop.path(f"row-{name}.png")
+        subprocess.run(["convert", page_png, "-bordercolor", "#888", "-border", "1",
+                        "(", window_png, "-bordercolor", "white", "-border", "16x0", ")",
+                        "-background", "white", "-gravity", "center", "+append",
+                        "-bordercolor", "white", "-border", "8", row], check=True)
+        self.doc_rows.append(row)
+        if len(self.doc_rows) == 2:
+            os.makedirs(DOC_DIR, exist_ok=True)
+            subprocess.run(["convert", *self.doc_rows, "-append",
+                            os.path.join(DOC_DIR, "chromium-bridge.png")], check=True)
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,91 @@
+// korvalin-chromium: lets a running Chromium-based browser answer Korvalin's
+// page query. Its name is its DDE service name, so a "browsers.txt" line
+// "korvalin-chromium" makes Korvalin start it on demand.
+#include <curl/curl.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "page_server.h"
+#include "platform/dde_rendezvous.h"
+#include "single_instance.h"
+
+namespace {
+
+volatile sig_atomic_t stop_requested = 0;
+
+void RequestStop(int) { stop_requested = 1; }
+
+// Blocks SIGTERM and SIGINT outside the wait and gives the mask to wait
+// with, so a stop signal always ends the wait it arrives in or before.
+sigset_t InstallStopSignals() {
+  struct sigaction action = {};
+  action.sa_handler = RequestStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  sigset_t stops, previous;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  sigprocmask(SIG_BLOCK, &stops, &previous);
+  sigdelset(&previous, SIGTERM);
+  sigdelset(&previous, SIGINT);
+  return previous;
+}
+
+// curl's global state, for the life of main.
+struct CurlGlobal {
+  // Plain HTTP only: no TLS back-end needs setting up.
+  CurlGlobal() : ok(curl_global_init(CURL_GLOBAL_NOTHING) == CURLE_OK) {}
+  ~CurlGlobal() {
+    if (ok) curl_global_cleanup();
+  }
+  bool ok;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bridge::ParsedCommandLine command_line =
+      bridge::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!command_line.error.empty()) {
+    std::fprintf(stderr, "korvalin-chromium: %s (--help tells more)\n", command_line.error.c_str());
+    return 2;
+  }
+  if (command_line.help) {
+    std::fputs(bridge::kUsage, stdout);
+    return 0;
+  }
+
+  std::string rendezvous = dde::RendezvousPath();
+  if (!dde::PrepareRendezvous(rendezvous)) {
+    std::fprintf(stderr,
+                 "korvalin-chromium: the rendezvous directory %s is not a directory of ours "
+                 "closed to everyone else\n",
+                 rendezvous.c_str());
+    return 1;
+  }
+  bridge::SingleInstance instance(rendezvous, bridge::kServiceName);
+  // Korvalin may start a second bridge while the first is still setting up
+  // or just ending: that one leaves quietly, and the next tick finds the
+  // first (or starts a fresh one).
+  if (instance.state() == bridge::SingleInstance::State::kAnotherRuns) return 0;
+  if (instance.state() == bridge::SingleInstance::State::kFailed) {
+    std::fprintf(stderr, "korvalin-chromium: cannot take the lock in %s\n", rendezvous.c_str());
+    return 1;
+  }
+
+  sigset_t wait_mask = InstallStopSignals();
+  CurlGlobal curl;
+  if (!curl.ok) {
+    std::fprintf(stderr, "korvalin-chromium: cannot set up the HTTP client\n");
+    return 1;
+  }
+  bridge::PageServer server(command_line.options);
+  if (!server.Start()) return 1;
+  return server.Run(wait_mask, stop_requested);
+}

@@ -1,0 +1,40 @@
+// The bridge's command line and the environment variables that stand in
+// for it when Korvalin starts the bridge with nothing but the topic.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bridge {
+
+constexpr const char* kServiceName = "korvalin-chromium";
+constexpr const char* kTopic = "WWW_GetWindowInfo";
+constexpr const char* kProfileVariable = "KORVALIN_CHROMIUM_PROFILE";
+constexpr const char* kIdleExitVariable = "KORVALIN_CHROMIUM_IDLE_EXIT";
+constexpr unsigned kDefaultIdleExitSeconds = 60;
+
+extern const char* const kUsage;
+
+struct Options {
+  // The DevTools port itself; when set, no profile is read.
+  std::optional<unsigned> port;
+  // The profile directories whose DevToolsActivePort is read on every
+  // request, the most recently written winning.
+  std::vector<std::string> profile_dirs;
+  // The bridge ends after this long without a request.
+  unsigned idle_exit_seconds = kDefaultIdleExitSeconds;
+};
+
+// What the command line asks for: options, or a usage error.
+struct ParsedCommandLine {
+  Options options;
+  bool help = false;
+  std::string error;  // empty when the command line is good
+};
+
+// `args` without the program's name; the environment fills in what the
+// command line leaves out.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace bridge
