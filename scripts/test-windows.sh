@@ -43,9 +43,9 @@ wineserver -k 2>/dev/null || true
 # wineserver that just made a prefix keeps Wine slow for minutes.
 if [ ! -f "$WINEPREFIX/.korvalin-prefix-ready" ]; then
   echo "test-windows: making the Wine prefix $WINEPREFIX"
-  # No offer to fetch Wine Mono or Gecko: nothing here needs them, and
-  # nothing can be fetched.
-  WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot --init </dev/null >/dev/null 2>&1
+  # No offer to fetch Wine Mono or Gecko (nothing here needs them, and
+  # nothing can be fetched), and no menu entries for the prefix's programs.
+  WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" wine wineboot --init </dev/null >/dev/null 2>&1
   wineserver -k 2>/dev/null || true
   wineserver -w
   touch "$WINEPREFIX/.korvalin-prefix-ready"

@@ -16,7 +16,7 @@ if [ ! -f "$ready" ]; then
     # which wineboot starts, must inherit neither the lock nor our output.
     flock 9
     if [ ! -f "$ready" ]; then
-      WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot --init </dev/null >/dev/null 2>&1 9>&-
+      WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" wine wineboot --init </dev/null >/dev/null 2>&1 9>&-
       touch "$ready"
     fi
   ) 9>"$prefix.lock"
