@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FloatCase{"8,", ',', 8}, FloatCase{"1,25", ',', 1.25L},
                       FloatCase{"1e3", '.', 1000}, FloatCase{"1E+2", '.', 100},
                       FloatCase{"25e-1", '.', 2.5L}, FloatCase{"3e", '.', 3},
-                      FloatCase{"3e+", '.', 3}, FloatCase{"  2.5e1  ", '.', 25}));
+                      FloatCase{"3e+", '.', 3}, FloatCase{"  2.5e1  ", '.', 25},
+                      // Too small for a normal number: the nearest value, down to 0.
+                      FloatCase{"1e-4949", '.', 1e-4949L}, FloatCase{"1e-99999", '.', 0}));
 
 struct FloatRefusal {
   const char* text;

@@ -182,15 +182,32 @@ TEST_F(RegionTable, FiftyLinesLoadAndAFiftyFirstStopsTheLoad) {
   Load(fifty);
   EXPECT_EQ(form.RangeCount, 50);
   EXPECT_TRUE(Inside("50.1.2.3"));
-  TForm1 fresh(nullptr);
-  dir.Write("Korvalin.txt", fifty + "51.0.0.0/8\n");
-  try {
-    fresh.LoadRegionTable();
-    FAIL() << "51 lines loaded";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "More than 50 blocks in Korvalin.txt");
+  // The limit is met before the 51st line is parsed, whatever it holds.
+  for (const char* fifty_first : {"51.0.0.0/8\n", "not a block\n", "\n"}) {
+    TForm1 fresh(nullptr);
+    dir.Write("Korvalin.txt", fifty + fifty_first);
+    try {
+      fresh.LoadRegionTable();
+      ADD_FAILURE() << "51 lines loaded";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "More than 50 blocks in Korvalin.txt") << fifty_first;
+    }
+    EXPECT_EQ(fresh.RangeCount, 0);
   }
-  EXPECT_EQ(fresh.RangeCount, 0);
+}
+
+// Lines have no length limit: a block followed by 64 MiB of blanks loads,
+// and so does the line after it.
+TEST_F(RegionTable, ALineOf64MiBLoadsItsBlock) {
+  Load("10.0.0.0/8" + std::string(64 << 20, ' ') + "\n192.168.0.0/16\n");
+  EXPECT_EQ(form.RangeCount, 2);
+  EXPECT_EQ(form.RangeEnd[1] - form.RangeStart[1], k2p24);
+  EXPECT_TRUE(Inside("192.168.1.1"));
+}
+
+TEST_F(RegionTable, AFileOfNulBytesIsRefusedAtItsFirstLine) {
+  EXPECT_EQ(LoadError(std::string(4096, '\0')),
+            "'" + std::string(2, '\0') + "' is not a valid floating point value");
 }
 
 TEST_F(RegionTable, CtrlZAtTheStartOfALineEndsTheFile) {

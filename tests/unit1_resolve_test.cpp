@@ -2,6 +2,7 @@
 // tests/private_net/hosts alone.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "Unit1.h"
@@ -115,6 +116,85 @@ TEST(Gethostbyname, KeepsTheOrderOfTheAnswer) {
   EXPECT_EQ(static_cast<unsigned char>(entry->h_addr_list[0][1]), 1);
   EXPECT_EQ(static_cast<unsigned char>(entry->h_addr_list[1][1]), 2);
   EXPECT_EQ(entry->h_addr_list[2], nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Answers the name service seldom gives, through the lookup's test seam.
+
+using wsock32::HOSTENT;
+
+// A lookup answer whose address list is `list`.
+HOSTENT* Answer(char** list) {
+  static HOSTENT entry;
+  entry = HOSTENT{nullptr, nullptr, 2, 4, list};
+  return &entry;
+}
+
+char ten[] = {10, 0, 0, 1};
+char eleven[] = {11, 0, 0, 2};
+char all_ones[] = {'\xff', '\xff', '\xff', '\xff'};
+char* no_first[] = {nullptr, ten, nullptr};
+char* two[] = {ten, eleven, nullptr};
+char* high_bytes[] = {all_ones, nullptr};
+std::string looked_up;
+
+struct SeamCase {
+  const char* name;
+  wsock32::HostLookup lookup;
+  const char* address;  // null: not resolved
+};
+
+void PrintTo(const SeamCase& c, std::ostream* os) { *os << c.name; }
+
+class UnusualAnswers : public ::testing::TestWithParam<SeamCase> {
+ protected:
+  void SetUp() override { wsock32::SetHostLookupForTesting(GetParam().lookup); }
+  void TearDown() override { wsock32::SetHostLookupForTesting(nullptr); }
+};
+
+TEST_P(UnusualAnswers, GiveTheFirstAddressOrNothing) {
+  AnsiString address = "10.9.9.9";
+  bool found = ResolveHost("host", address);
+  EXPECT_EQ(found, GetParam().address != nullptr);
+  EXPECT_EQ(address, GetParam().address ? GetParam().address : "10.9.9.9");
+  EXPECT_EQ(wsock32::WSAStartupCount(), 0) << "the socket library was not cleaned up";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seam, UnusualAnswers,
+    ::testing::Values(
+        SeamCase{"NoAnswer", [](const char*) -> HOSTENT* { return nullptr; }, nullptr},
+        SeamCase{"NoAddressList", [](const char*) { return Answer(nullptr); }, nullptr},
+        SeamCase{"EmptyFirstEntry", [](const char*) { return Answer(no_first); }, nullptr},
+        SeamCase{"OnlyTheFirstOfSeveral", [](const char*) { return Answer(two); }, "10.0.0.1"},
+        SeamCase{"BytesAbove127", [](const char*) { return Answer(high_bytes); },
+                 "255.255.255.255"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The empty host is looked up as the empty name, and its answer counts as
+// any other's.
+TEST(ResolveHost, LooksTheEmptyNameUpAsItIs) {
+  wsock32::SetHostLookupForTesting([](const char* name) {
+    looked_up = name;
+    return Answer(two);
+  });
+  looked_up = "not asked";
+  AnsiString address;
+  EXPECT_TRUE(ResolveHost("", address));
+  wsock32::SetHostLookupForTesting(nullptr);
+  EXPECT_EQ(looked_up, "");
+  EXPECT_EQ(address, "10.0.0.1");
+}
+
+// An error between the start-up and the clean-up passes to the caller, and
+// the clean-up still happens.
+TEST(ResolveHost, ALookupThatFailsStillEndsTheSocketLibrarysUse) {
+  wsock32::SetHostLookupForTesting([](const char*) -> HOSTENT* { throw std::bad_alloc(); });
+  AnsiString address = "10.9.9.9";
+  EXPECT_THROW(ResolveHost("host", address), std::bad_alloc);
+  wsock32::SetHostLookupForTesting(nullptr);
+  EXPECT_EQ(address, "10.9.9.9");
+  EXPECT_EQ(wsock32::WSAStartupCount(), 0);
 }
 
 }  // namespace

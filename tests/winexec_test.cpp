@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "child_processes.h"
 #include "temp_dir.h"
+#include "work_dir.h"
 
 namespace {
 
@@ -98,6 +100,56 @@ TEST_F(WinExecTest, GivesACodeBelow32WhenNothingCanBeStarted) {
     EXPECT_EQ(result, c.code) << c.command_line;
     EXPECT_LT(result, 32u);
   }
+}
+
+// PATH set to a value, or unset, for the life of the object.
+class PathSetting {
+ public:
+  explicit PathSetting(const char* value) {
+    if (const char* old = getenv("PATH")) saved_ = old;
+    if (value != nullptr)
+      setenv("PATH", value, 1);
+    else
+      unsetenv("PATH");
+  }
+  ~PathSetting() { setenv("PATH", saved_.c_str(), 1); }
+  PathSetting(const PathSetting&) = delete;
+  PathSetting& operator=(const PathSetting&) = delete;
+
+ private:
+  std::string saved_ = "/usr/bin:/bin";
+};
+
+// A name is looked for where the C library's search looks: each PATH entry
+// in turn, an empty entry meaning the current directory, the default path
+// when PATH is unset; the code tells how the last place failed.
+TEST_F(WinExecTest, LooksForTheProgramWhereTheCLibrarySearches) {
+  WorkDir cwd;
+  WriteScript(bin_, "korvalin-on-path", "exit 0\n");
+  WriteScript(cwd.Path(), "korvalin-in-cwd", "exit 0\n");
+  std::string file = dir_.Write("not-a-directory", "");
+  struct {
+    std::optional<std::string> path;  // none: unset
+    std::string command_line;
+    unsigned code;
+  } cases[] = {
+      {"/nonexistent:" + bin_, "korvalin-on-path", kExecStarted},
+      {"/nonexistent", "korvalin-on-path", kExecFileNotFound},
+      {std::nullopt, "korvalin-on-path", kExecFileNotFound},
+      {std::nullopt, "true", kExecStarted},
+      {"", "korvalin-in-cwd", kExecStarted},
+      {"/nonexistent::/also-nonexistent", "korvalin-in-cwd", kExecStarted},
+      {"/nonexistent:", "korvalin-in-cwd", kExecStarted},
+      {"/nonexistent:", "korvalin-on-path", kExecFileNotFound},
+      {file + ":" + bin_, "korvalin-missing", kExecFileNotFound},
+      {bin_ + ":" + file, "korvalin-missing", kExecPathNotFound},
+  };
+  for (const auto& c : cases) {
+    PathSetting path(c.path ? c.path->c_str() : nullptr);
+    EXPECT_EQ(WinExec(c.command_line.c_str(), SW_SHOWMINNOACTIVE), c.code)
+        << c.path.value_or("(unset)") << " " << c.command_line;
+  }
+  ASSERT_TRUE(WaitUntilChildrenEnded(20));
 }
 
 TEST_F(WinExecTest, LeavesNoZombiesHoweverManyProgramsItStarts) {

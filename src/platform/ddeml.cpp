@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/dde_frame.h"
+#include "platform/dde_names_file.h"
 #include "platform/dde_rendezvous.h"
 #include "platform/dde_socket.h"
 #include "platform/ddeml_internal.h"
@@ -125,13 +126,21 @@ std::shared_ptr<StringEntry> StringOf(DdeInstId inst, DdeStringHandle handle) {
 
 namespace {
 
+// False when the instance at `path` published its names and `service` is
+// not among them; an instance that published none may offer anything.
+bool MayOffer(const std::string& path, const std::string& service) {
+  std::optional<std::vector<std::string>> names = PublishedNames(path);
+  return !names || std::any_of(names->begin(), names->end(),
+                               [&](const std::string& name) { return SameName(name, service); });
+}
+
 // Asks the instance listening at `path` to take the conversation; gives
 // its conversation or null. Removes the socket when nobody listens there.
 std::shared_ptr<Conversation> TryInstance(const std::string& path, const ConnectMessage& request) {
   UniqueFd fd = ConnectTo(path);
   if (!fd.Valid()) {
     // Nobody listens on it any more: the socket of a dead server.
-    if (errno == ECONNREFUSED) unlink(path.c_str());
+    if (errno == ECONNREFUSED) RemoveInstance(path);
     return nullptr;
   }
   // Checked before a single byte goes out, so a stranger learns nothing.
@@ -293,6 +302,7 @@ DdeConvHandle DdeConnect(DdeInstId inst, DdeStringHandle service, DdeStringHandl
       ConnectMessage request{kProtocolVersion, static_cast<std::uint32_t>(code_page),
                              service_name->text, topic_name->text};
       for (const std::string& path : InstanceSockets(dir)) {
+        if (!MayOffer(path, request.service)) continue;
         if (std::shared_ptr<Conversation> conversation = TryInstance(path, request)) {
           conversation->inst = inst;
           return Registry::Get().AddConversation(std::move(conversation));

@@ -7,9 +7,10 @@
 //
 // How it works. A server instance listens on one socket in the user's
 // rendezvous directory (see dde_rendezvous.h) and registers the service
-// names it offers. DdeConnect asks the live instances in turn, oldest
-// first, whether they take a service and topic; the first that accepts
-// gives the conversation. Names compare case-insensitively (ASCII) and are
+// names it offers, which it publishes beside its socket (dde_names_file.h).
+// DdeConnect asks the live instances that may offer the service in turn,
+// oldest first, whether they take a service and topic; the first that
+// accepts gives the conversation. Names compare case-insensitively (ASCII) and are
 // passed on unchanged; the empty service name reaches no server, since there
 // are no wildcard connects. Sockets of dead servers are removed as they are
 // met. Both sides refuse a peer of another uid. doc/dde-wire.md gives the

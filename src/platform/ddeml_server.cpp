@@ -11,6 +11,7 @@
 #include <new>
 
 #include "platform/dde_frame.h"
+#include "platform/dde_names_file.h"
 #include "platform/dde_rendezvous.h"
 #include "platform/dde_socket.h"
 #include "platform/ddeml.h"
@@ -181,25 +182,37 @@ void EndServerConversation(Instance& instance, DdeConvHandle handle) {
 void StopListening(Instance& instance) {
   if (!instance.listener.Valid()) return;
   instance.listener.Reset();
-  unlink(instance.socket_path.c_str());
+  RemoveInstance(instance.socket_path);
   instance.socket_path.clear();
 }
 
 namespace {
 
+// Removes the sockets of dead servers, which clients that only ask the
+// instances of their own service would otherwise leave for ever. A live
+// instance sees a connection that closes at once.
+void RemoveDeadInstances(const std::string& dir) {
+  for (const std::string& path : InstanceSockets(dir)) {
+    if (!ConnectTo(path).Valid() && errno == ECONNREFUSED) RemoveInstance(path);
+  }
+}
+
 // Makes the instance's socket: bound and listening under a name clients
-// ignore, then renamed into place, so no client ever finds a socket that
-// does not listen yet and takes it for a dead one.
-bool StartListening(Instance& instance, DdeInstId inst) {
+// ignore, its names published, then renamed into place, so no client ever
+// finds a socket that does not listen yet and takes it for a dead one.
+bool StartListening(Instance& instance, DdeInstId inst, const std::vector<std::string>& names) {
   std::string dir = RendezvousPath();
   if (!PrepareRendezvous(dir)) return Fail(inst, DMLERR_UNSAFE_RENDEZVOUS);
+  RemoveDeadInstances(dir);
   std::string base = NewInstanceName(dir);
   std::string setting_up = base + kSettingUpSuffix;
   std::string path = base + kSocketSuffix;
   UniqueFd listener = ListenAt(setting_up);
   if (!listener.Valid()) return Fail(inst, DMLERR_SYS_ERROR);
+  PublishNames(path, names);  // without the file, clients ask this instance for everything
   if (chmod(setting_up.c_str(), 0600) != 0 || rename(setting_up.c_str(), path.c_str()) != 0) {
     unlink(setting_up.c_str());
+    RemoveInstance(path);
     return Fail(inst, DMLERR_SYS_ERROR);
   }
   instance.listener = std::move(listener);
@@ -219,16 +232,20 @@ bool DdeNameService(DdeInstId inst, DdeStringHandle service, unsigned command) {
   std::shared_ptr<StringEntry> name = StringOf(inst, service);
   if (!name || name->text.empty() || !instance->callback)
     return Fail(inst, DMLERR_INVALIDPARAMETER);
-  auto& services = instance->services;
-  if (command == DNS_UNREGISTER) {
+  if (command != DNS_REGISTER && command != DNS_UNREGISTER)
+    return Fail(inst, DMLERR_INVALIDPARAMETER);
+  std::vector<std::string> services = instance->services;
+  if (command == DNS_UNREGISTER)
     services.erase(std::remove_if(services.begin(), services.end(),
                                   [&](const std::string& s) { return SameName(s, name->text); }),
                    services.end());
-    return true;
-  }
-  if (command != DNS_REGISTER) return Fail(inst, DMLERR_INVALIDPARAMETER);
-  if (!instance->listener.Valid() && !StartListening(*instance, inst)) return false;
-  if (!Offers(*instance, name->text)) services.push_back(name->text);
+  else if (!Offers(*instance, name->text))
+    services.push_back(name->text);
+  if (instance->listener.Valid())
+    PublishNames(instance->socket_path, services);
+  else if (command == DNS_REGISTER && !StartListening(*instance, inst, services))
+    return false;
+  instance->services = std::move(services);
   return true;
 }
 

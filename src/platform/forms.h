@@ -9,6 +9,7 @@
 #include <windows.h>
 #endif
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -272,6 +273,10 @@ class TApplication : public TComponent {
 
 extern TApplication* Application;
 
+// The longest text the error box shows.
+constexpr std::size_t kErrorBoxTextLimit = 1000;
+
 // The error box's text: the message, with "." appended when it is not
-// empty and its last byte is above ".".
+// empty and its last byte is above "."; a longer text than
+// kErrorBoxTextLimit keeps its beginning and its end with "…" between.
 AnsiString ErrorBoxText(const AnsiString& message);

@@ -17,6 +17,9 @@
 #include "platform/forms.h"
 #include "platform/forms_x11.h"
 #include "platform/resources.h"
+#ifdef KORVALIN_BENCH_SOAK
+#include "platform/forms_bench_soak.h"
+#endif
 
 TApplication* Application = new TApplication();
 
@@ -64,6 +67,15 @@ class FormWindow : public QWidget {
 struct ApplicationWindow {
   bool visible = false;
 };
+
+// Control bytes in a message (a line of a file full of NUL bytes, quoted
+// by a conversion error) as their pictures, so that neither the screen nor
+// a screen reader loses what follows them.
+QString WithVisibleControls(QString text) {
+  for (QChar& c : text)
+    if (c.unicode() < 0x20 && c != QLatin1Char('\n')) c = QChar(0x2400 + c.unicode());
+  return text;
+}
 
 AnsiString MessageOf(const std::exception& error) {
   if (auto* own = dynamic_cast<const Exception*>(&error)) return own->Message();
@@ -128,7 +140,11 @@ struct TTimer::Impl {
   bool enabled = true;
 
   void Update() {
+#ifdef KORVALIN_BENCH_SOAK
+    timer.setInterval(bench_soak::NextInterval(interval));
+#else
     timer.setInterval(static_cast<int>(interval));
+#endif
     if (enabled && interval > 0)
       timer.start();
     else
@@ -140,6 +156,9 @@ TTimer::TTimer(TComponent* Owner) : TComponent(Owner), impl_(new Impl) {
   // Ticks wait while an error box is open, so boxes never stack up.
   QObject::connect(&impl_->timer, &QTimer::timeout, [this] {
     if (!Application->ErrorBoxOpen()) Fire();
+#ifdef KORVALIN_BENCH_SOAK
+    bench_soak::AfterExpiry(impl_->timer, impl_->interval);
+#endif
   });
   impl_->Update();
 }
@@ -346,8 +365,8 @@ void TApplication::ShowException(const std::exception& error) {
     return;
   }
   ++impl_->open_error_boxes;
-  QMessageBox box(QMessageBox::Critical, ToQt(impl_->title), ToQt(ErrorBoxText(message)),
-                  QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, ToQt(impl_->title),
+                  WithVisibleControls(ToQt(ErrorBoxText(message))), QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
   --impl_->open_error_boxes;

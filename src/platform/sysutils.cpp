@@ -1,9 +1,11 @@
 #include "platform/sysutils.h"
 
-#include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+
+#include "platform/sysutils_locale.h"
 
 char DecimalSeparator = LocaleDecimalSeparator();
 
@@ -78,7 +80,7 @@ bool TryStrToInt(const AnsiString& text, int& value) {
   return ParseDecimal(text, pos, value);
 }
 
-// Checks the accepted floating-point form and rewrites it for from_chars:
+// Checks the accepted floating-point form and rewrites it for the C reader:
 // no spaces, "." as separator, no "+" before the mantissa, an exponent
 // without digits dropped.
 bool NormaliseFloat(const AnsiString& text, char separator, std::string& out) {
@@ -127,8 +129,13 @@ bool NormaliseFloat(const AnsiString& text, char separator, std::string& out) {
 bool TryStrToFloat(const AnsiString& text, Extended& value) {
   std::string normal;
   if (!NormaliseFloat(text, DecimalSeparator, normal)) return false;
-  auto [ptr, error] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
-  return error == std::errc() && ptr == normal.data() + normal.size();
+  // A number too small for the type reads as the nearest value it holds,
+  // down to zero, as the FPU gives it; one too large has no value.
+  char* end = nullptr;
+  Extended read = StrToExtendedInCLocale(normal.c_str(), &end);
+  if (end != normal.c_str() + normal.size() || std::isinf(read)) return false;
+  value = read;
+  return true;
 }
 
 }  // namespace

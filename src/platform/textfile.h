@@ -6,7 +6,8 @@
 // open, other programs may read it but not write it, and a file another
 // program holds open for writing cannot be opened (code 32): on Windows by
 // the file's share mode, elsewhere by a shared advisory lock that a writer's
-// lock keeps out.
+// lock keeps out. Only regular files are read: a directory, a FIFO or a
+// device in a file's place is "File access denied" (code 5).
 //
 // Every failure raises EInOutError with a Windows error code (on Windows the
 // system's own) and the message for that code.

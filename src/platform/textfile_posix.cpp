@@ -38,6 +38,16 @@ int LockShared(int fd) {
   return 0;
 }
 
+// Only a regular file is read, as where the name can only be a file: a
+// directory, a FIFO or a device in its place (one that never ends, such as
+// /dev/zero, or never answers) is refused as access denied.
+int CheckRegularFile(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  return S_ISREG(info.st_mode) ? 0 : EACCES;
+}
+
 }  // namespace
 
 int IoErrorCodeFromErrno(int error_number) {
@@ -49,10 +59,12 @@ int IoErrorCodeFromErrno(int error_number) {
 namespace textfile_os {
 
 std::intptr_t OpenForReading(const AnsiString& file_name) {
-  int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Not blocking, so that a FIFO in the file's place cannot hold the
+  // program up before it is refused below.
+  int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) RaiseInOutError(IoErrorCodeFromErrno(errno));
-  struct stat info;
-  int error = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : LockShared(fd);
+  int error = CheckRegularFile(fd);
+  if (error == 0) error = LockShared(fd);
   if (error != 0) {
     ::close(fd);
     RaiseInOutError(IoErrorCodeFromErrno(error));

@@ -21,6 +21,12 @@ std::intptr_t OpenForReading(const AnsiString& file_name) {
   HANDLE file = CreateFileA(file_name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) RaiseLastError();
+  // Only a file on a disk is read: a pipe or a device in its place is
+  // refused as access denied.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    RaiseInOutError(ERROR_ACCESS_DENIED);
+  }
   return reinterpret_cast<std::intptr_t>(file);
 }
 

@@ -2,11 +2,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <mutex>
 
 extern char** environ;
@@ -113,9 +116,44 @@ std::vector<std::string> SplitCommandLine(const char* command_line) {
 
 namespace {
 
+bool Missing(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+// The directories posix_spawnp searches: PATH, or the C library's default
+// path when PATH is unset.
+std::string SearchPath() {
+  if (const char* path = std::getenv("PATH")) return path;
+  std::string path(confstr(_CS_PATH, nullptr, 0), '\0');
+  if (!path.empty()) confstr(_CS_PATH, path.data(), path.size());
+  return path.c_str();
+}
+
+// True when every file that posix_spawnp would try to run for `file` is
+// missing, so that the start could only fail with ENOENT. A few stat calls
+// tell that, where a start attempt clones the whole process first; for a
+// listed browser that is not running this happens on every tick. Any other
+// answer (a file that exists, a denied or overlong path) is left to the
+// real start, which alone knows how it ends.
+bool NothingToStart(const std::string& file) {
+  if (file.find('/') != std::string::npos) return Missing(file);
+  std::string path = SearchPath();
+  if (file.size() > NAME_MAX || path.size() >= PATH_MAX - 1) return false;
+  for (std::size_t begin = 0;;) {
+    std::size_t end = path.find(':', begin);
+    std::string dir = path.substr(begin, end == std::string::npos ? end : end - begin);
+    // An empty entry stands for the current directory.
+    if (!Missing(dir.empty() ? file : dir + "/" + file)) return false;
+    if (end == std::string::npos) return true;
+    begin = end + 1;
+  }
+}
+
 unsigned Start(const char* command_line) {
   std::vector<std::string> words = SplitCommandLine(command_line);
   if (words.empty() || words[0].empty()) return kExecFileNotFound;
+  if (NothingToStart(words[0])) return kExecFileNotFound;
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);

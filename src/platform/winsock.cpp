@@ -11,6 +11,7 @@ namespace {
 
 int startups = 0;
 HOSTENT answer;
+HostLookup lookup_for_testing = nullptr;
 
 }  // namespace
 
@@ -27,6 +28,7 @@ int WSAStartup(uint16_t version_requested, WSADATA* data) {
 }
 
 HOSTENT* gethostbyname(const char* name) {
+  if (lookup_for_testing != nullptr) return lookup_for_testing(name);
   // The C library's lookup keeps the order of the answer, which getaddrinfo
   // may change.
   struct hostent* found = ::gethostbyname(name);
@@ -38,6 +40,8 @@ HOSTENT* gethostbyname(const char* name) {
   answer.h_addr_list = found->h_addr_list;
   return &answer;
 }
+
+void SetHostLookupForTesting(HostLookup lookup) { lookup_for_testing = lookup; }
 
 int WSACleanup() {
   if (startups == 0) return -1;

@@ -32,6 +32,12 @@ int WSAStartup(uint16_t version_requested, WSADATA* data);
 // or null. The record stays valid until the next lookup.
 HOSTENT* gethostbyname(const char* name);
 
+// A test seam: the lookup behind gethostbyname, for tests that need answers
+// a real name service seldom gives (no address list, an empty first entry)
+// or a lookup that fails. Null restores the C library's lookup.
+using HostLookup = HOSTENT* (*)(const char* name);
+void SetHostLookupForTesting(HostLookup lookup);
+
 // Ends one use begun by WSAStartup; 0 on success.
 int WSACleanup();
 

@@ -11,6 +11,7 @@ namespace {
 
 int startups = 0;
 HOSTENT answer;
+HostLookup lookup_for_testing = nullptr;
 
 }  // namespace
 
@@ -31,6 +32,7 @@ int WSAStartup(uint16_t version_requested, WSADATA* data) {
 }
 
 HOSTENT* gethostbyname(const char* name) {
+  if (lookup_for_testing != nullptr) return lookup_for_testing(name);
   ::hostent* found = ::gethostbyname(name);
   if (found == nullptr) return nullptr;
   answer.h_name = found->h_name;
@@ -40,6 +42,8 @@ HOSTENT* gethostbyname(const char* name) {
   answer.h_addr_list = found->h_addr_list;
   return &answer;
 }
+
+void SetHostLookupForTesting(HostLookup lookup) { lookup_for_testing = lookup; }
 
 int WSACleanup() {
   int result = ::WSACleanup();

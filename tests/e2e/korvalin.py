@@ -43,12 +43,30 @@ class Directory:
     """Stands in a files table for a directory of that name."""
 
 
+class Fifo:
+    """Stands in a files table for a FIFO (named pipe) of that name."""
+
+
+class SymlinkTo:
+    """Stands in a files table for a symbolic link to `target`."""
+
+    def __init__(self, target):
+        self.target = target
+
+
 def write_files(directory, files):
-    """Writes {name: text, bytes or Directory}; text is stored in code page
-    1251, the program's own."""
+    """Writes {name: text, bytes, Directory, Fifo or SymlinkTo(target)};
+    text is stored in code page 1251, the program's own."""
     for name, content in files.items():
+        path = os.path.join(directory, name)
         if content is Directory:
-            os.mkdir(os.path.join(directory, name))
+            os.mkdir(path)
+            continue
+        if content is Fifo:
+            os.mkfifo(path)
+            continue
+        if isinstance(content, SymlinkTo):
+            os.symlink(content.target, path)
             continue
         data = content.encode("cp1251") if isinstance(content, str) else content
         with open(os.path.join(directory, name), "wb") as f:

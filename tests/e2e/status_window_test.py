@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop  # noqa: E402
 from desktop_case import DesktopTest, SharedDesktopTest  # noqa: E402
 from korvalin import (BINARY, BROWSER_FILE, RANGE_FILE, STATUS_TITLE, Directory,  # noqa: E402
-                      Korvalin, assert_binary_exists, write_files)
+                      Fifo, Korvalin, SymlinkTo, assert_binary_exists, write_files)
 
 ONE_BLOCK = "10.0.0.0/8\n"
 NO_BROWSERS = "; no browser is watched\n"
@@ -115,10 +115,27 @@ class ErrorBoxAtStart(unittest.TestCase):
          "I/O error 32."),
         ("range file is a directory", {RANGE_FILE: Directory, BROWSER_FILE: NO_BROWSERS}, None,
          "File access denied."),
+        # Neither may hold the program up: a FIFO nobody writes, a device
+        # that never ends.
+        ("range file is a FIFO", {RANGE_FILE: Fifo, BROWSER_FILE: NO_BROWSERS}, None,
+         "File access denied."),
+        ("browser list is /dev/zero", {RANGE_FILE: ONE_BLOCK, BROWSER_FILE: SymlinkTo("/dev/zero")},
+         None, "File access denied."),
         ("prefix length not a number", {RANGE_FILE: "10.0.0.0/x\n", BROWSER_FILE: NO_BROWSERS},
          None, "'x' is not a valid floating point value."),
         ("octet not a number", {RANGE_FILE: "10.0 .0.0/8\n", BROWSER_FILE: NO_BROWSERS}, None,
          "'0 ' is not a valid integer value."),
+        # The box shows the beginning and the end of a message no box can hold.
+        ("a line of 64 MiB", {RANGE_FILE: b"1" * (64 << 20) + b".0.0.0/8\n",
+                              BROWSER_FILE: NO_BROWSERS}, None,
+         "'" + "1" * 498 + "\N{HORIZONTAL ELLIPSIS}" + "1" * 469
+         + "' is not a valid integer value."),
+        # NUL bytes are shown as their pictures, so nothing after them is lost.
+        ("a file of NUL bytes", {RANGE_FILE: bytes(4096), BROWSER_FILE: NO_BROWSERS}, None,
+         "'\N{SYMBOL FOR NULL}\N{SYMBOL FOR NULL}' is not a valid floating point value."),
+        ("a bad 51st line after 50 good ones",
+         {RANGE_FILE: "".join(f"{i}.0.0.0/8\n" for i in range(1, 51)) + "no block\n",
+          BROWSER_FILE: NO_BROWSERS}, None, "More than 50 blocks in Korvalin.txt."),
     ]
 
     def test_cases(self):

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds everything, then runs the benchmarks: korvalin-bench (routines and
+# the page query beside their floors) and the whole-program bench (the
+# program beside the smallest Qt window), both in a private network
+# namespace whose names come from tests/private_net/hosts alone. Prints the
+# tables and the ratios to their floors; the raw figures stay in
+# build/bench/results/.
+#   scripts/bench.sh [--quick]   (--quick: short runs, for a smoke test)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j2
+results=build/bench/results
+mkdir -p "$results"
+
+if ((quick)); then
+  bench_args=(--benchmark_min_time=0.05)
+  whole_args=(--startups 2 --idle-seconds 5 --soak-ticks 500)
+else
+  # Repetitions in random order, so a change in the machine's load falls on
+  # every benchmark alike rather than on one beside its floor.
+  bench_args=(--benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
+    --benchmark_min_time=0.3 --benchmark_report_aggregates_only=true)
+  whole_args=()
+fi
+
+tests/private_net/run.sh build/bench/korvalin-bench "${bench_args[@]}" \
+  --benchmark_out="$results/korvalin-bench.json" --benchmark_out_format=json
+/usr/bin/python3 bench/ratios.py "$results/korvalin-bench.json"
+tests/private_net/run.sh /usr/bin/python3 bench/whole_program.py --build build "${whole_args[@]}" \
+  | tee "$results/whole-program.txt"
