@@ -4,7 +4,8 @@
 # program beside the smallest Qt window), both in a private network
 # namespace whose names come from tests/private_net/hosts alone. Prints the
 # tables and the ratios to their floors; the raw figures stay in
-# build/bench/results/. doc/performance.md says what each figure means.
+# build/bench/results/. The README's Performance section says what each
+# figure means.
 #   scripts/bench.sh [--quick]   (--quick: short runs, for a smoke test)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -12,30 +12,9 @@
 #include "page_server.h"
 #include "platform/dde_rendezvous.h"
 #include "single_instance.h"
+#include "stop_signals.h"
 
 namespace {
-
-volatile sig_atomic_t stop_requested = 0;
-
-void RequestStop(int) { stop_requested = 1; }
-
-// Blocks SIGTERM and SIGINT outside the wait and gives the mask to wait
-// with, so a stop signal always ends the wait it arrives in or before.
-sigset_t InstallStopSignals() {
-  struct sigaction action = {};
-  action.sa_handler = RequestStop;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-  sigset_t stops, previous;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGTERM);
-  sigaddset(&stops, SIGINT);
-  sigprocmask(SIG_BLOCK, &stops, &previous);
-  sigdelset(&previous, SIGTERM);
-  sigdelset(&previous, SIGINT);
-  return previous;
-}
 
 // curl's global state, for the life of main.
 struct CurlGlobal {
