@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the program and the tests
 # need. Idempotent: it only calls apt-get when a package is missing.
+#   setup.sh             the Linux build and its tests
+#   setup.sh --windows   also the Windows build and Wine to run it
 set -euo pipefail
 
 packages=(
@@ -25,6 +27,16 @@ packages=(
   # the Chromium bridge's end-to-end test runs a real, headless browser
   chromium
 )
+
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(
+    # the Windows build: MinGW-w64 and GoogleTest's sources to build it with
+    g++-mingw-w64-x86-64 googletest python3
+    # Wine runs it (a static .exe needs no 32-bit parts); fonts-wine gives
+    # the system fonts, MS Sans Serif among them
+    wine wine64 fonts-wine
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

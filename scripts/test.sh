@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and runs every test: once in
 # the normal build, once built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; then runs every fuzz target briefly, so that
-# a regression in what they check shows (scripts/fuzz.sh for longer runs).
+# a regression in what they check shows (scripts/fuzz.sh for longer runs);
+# then the native Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,3 +19,4 @@ run_suite() {
 run_suite build
 run_suite build-asan -DKORVALIN_SANITIZE=ON
 bash scripts/fuzz.sh 7
+bash scripts/test-windows.sh

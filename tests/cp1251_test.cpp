@@ -1,12 +1,25 @@
 #include "platform/cp1251.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 namespace {
 
-// The system's iconv is an independent reference for the table.
-std::string IconvCp1251ToUtf8(const std::string& text) {
+// The system's own conversion is an independent reference for the table.
+#ifdef _WIN32
+std::string SystemCp1251ToUtf8(const std::string& text) {
+  wchar_t wide[8];
+  int n = MultiByteToWideChar(1251, 0, text.data(), static_cast<int>(text.size()), wide, 8);
+  char out[32];
+  int m = WideCharToMultiByte(CP_UTF8, 0, wide, n, out, sizeof out, nullptr, nullptr);
+  return std::string(out, static_cast<size_t>(m));
+}
+#else
+std::string SystemCp1251ToUtf8(const std::string& text) {
   iconv_t cd = iconv_open("UTF-8", "CP1251");
   std::string out(text.size() * 4, '\0');
   char* in = const_cast<char*>(text.data());
@@ -18,12 +31,13 @@ std::string IconvCp1251ToUtf8(const std::string& text) {
   out.resize(out.size() - out_left);
   return out;
 }
+#endif
 
-TEST(Cp1251, EveryAssignedByteMatchesIconv) {
+TEST(Cp1251, EveryAssignedByteMatchesTheSystem) {
   for (int b = 1; b < 256; ++b) {
     if (b == 0x98) continue;  // unassigned in the code page
     std::string byte(1, static_cast<char>(b));
-    EXPECT_EQ(Cp1251ToUtf8(byte), IconvCp1251ToUtf8(byte)) << "byte " << b;
+    EXPECT_EQ(Cp1251ToUtf8(byte), SystemCp1251ToUtf8(byte)) << "byte " << b;
     EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(byte)), byte) << "round trip of byte " << b;
   }
 }

@@ -1,18 +1,26 @@
 // A temporary directory for one test, removed with everything in it.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <stdexcept>
 #include <string>
 
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvalin-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      std::filesystem::path candidate = base / ("korvalin-" + std::to_string(entropy()));
+      // create_directory is false when the name is taken: try another.
+      if (!std::filesystem::create_directory(candidate)) continue;
+      // Closed to others, as mkdtemp makes it.
+      std::filesystem::permissions(candidate, std::filesystem::perms::owner_all);
+      path_ = candidate.string();
+    }
+    if (path_.empty()) throw std::runtime_error("no temporary directory");
   }
   ~TempDir() {
     std::error_code ignored;

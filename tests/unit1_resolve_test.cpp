@@ -2,8 +2,6 @@
 // tests/private_net/hosts alone.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 
@@ -32,18 +30,25 @@ TEST_P(ResolveHostOf, WritesTheFirstAddressOrLeavesTheTextAlone) {
   EXPECT_EQ(wsock32::WSAStartupCount(), 0) << "the socket library was not cleaned up";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ResolveHostOf,
-    ::testing::Values(ResolveCase{"ten.korvalin.test", "10.0.0.1"},
-                      ResolveCase{"multi.korvalin.test", "10.1.1.1"},
-                      ResolveCase{"broadcast.korvalin.test", "255.255.255.255"},
-                      ResolveCase{"localhost", "127.0.0.1"},
-                      ResolveCase{"10.20.30.40", "10.20.30.40"},
-                      ResolveCase{"nowhere.korvalin.test", nullptr},
-                      ResolveCase{"TEN.korvalin.test", "10.0.0.1"},
-                      // Looked up unchanged: no port is cut off, no blank trimmed.
-                      ResolveCase{"ten.korvalin.test:80", nullptr},
-                      ResolveCase{" ten.korvalin.test", nullptr}, ResolveCase{"", nullptr}));
+INSTANTIATE_TEST_SUITE_P(Names, ResolveHostOf,
+                         ::testing::Values(
+                             ResolveCase{"ten.korvalin.test", "10.0.0.1"},
+                             ResolveCase{"multi.korvalin.test", "10.1.1.1"},
+                             ResolveCase{"broadcast.korvalin.test", "255.255.255.255"},
+                             ResolveCase{"localhost", "127.0.0.1"},
+                             ResolveCase{"10.20.30.40", "10.20.30.40"},
+                             ResolveCase{"nowhere.korvalin.test", nullptr},
+                             ResolveCase{"TEN.korvalin.test", "10.0.0.1"},
+                             // Looked up unchanged: no port is cut off, no blank trimmed.
+                             ResolveCase{"ten.korvalin.test:80", nullptr},
+                             ResolveCase { " ten.korvalin.test", nullptr }
+#ifndef _WIN32
+                             // The C library finds nothing for the empty name; Windows gives
+                             // the local host (see EmptyNameIsLookedUpAsItIs).
+                             ,
+                             ResolveCase{"", nullptr}
+#endif
+                             ));
 
 TEST(ResolveHost, AFailedLookupKeepsAnEarlierAddress) {
   AnsiString address = "10.0.0.1";
@@ -54,12 +59,11 @@ TEST(ResolveHost, AFailedLookupKeepsAnEarlierAddress) {
   EXPECT_EQ(empty, "");
 }
 
-// The test hosts file ends with a name of exactly 255 characters.
+// The last name of the test hosts file: exactly 255 characters.
 std::string LongestTestName() {
-  std::ifstream hosts("/etc/hosts");
-  std::string word, last;
-  while (hosts >> word) last = word;
-  return last;
+  std::string name;
+  for (char c : {'a', 'b', 'c', 'd'}) name += (name.empty() ? "" : ".") + std::string(63, c);
+  return name;
 }
 
 TEST(ResolveHost, NamesOf255CharactersAreLookedUpWholeAndLongerOnesNotAtAll) {
@@ -74,7 +78,36 @@ TEST(ResolveHost, NamesOf255CharactersAreLookedUpWholeAndLongerOnesNotAtAll) {
   EXPECT_EQ(wsock32::WSAStartupCount(), 0);
 }
 
+// The socket library's use around direct lookups, as Windows requires; the
+// answer stays valid until the use ends.
+struct SocketLibraryUse {
+  SocketLibraryUse() {
+    wsock32::WSADATA data;
+    EXPECT_EQ(wsock32::WSAStartup(0x0101, &data), 0);
+  }
+  ~SocketLibraryUse() { wsock32::WSACleanup(); }
+};
+
+TEST(ResolveHost, EmptyNameIsLookedUpAsItIs) {
+  bool system_found;
+  std::string system_address;
+  {
+    SocketLibraryUse use;
+    wsock32::HOSTENT* entry = wsock32::gethostbyname("");
+    system_found = entry != nullptr && entry->h_addr_list && entry->h_addr_list[0];
+    if (system_found) {
+      const auto* b = reinterpret_cast<const unsigned char*>(entry->h_addr_list[0]);
+      system_address = std::to_string(b[0]) + "." + std::to_string(b[1]) + "." +
+                       std::to_string(b[2]) + "." + std::to_string(b[3]);
+    }
+  }
+  AnsiString address = "untouched";
+  EXPECT_EQ(ResolveHost("", address), system_found);
+  EXPECT_EQ(address, system_found ? system_address : "untouched");
+}
+
 TEST(Gethostbyname, KeepsTheOrderOfTheAnswer) {
+  SocketLibraryUse use;
   wsock32::HOSTENT* entry = wsock32::gethostbyname("multi.korvalin.test");
   ASSERT_NE(entry, nullptr);
   ASSERT_NE(entry->h_addr_list[0], nullptr);

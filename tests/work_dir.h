@@ -2,22 +2,18 @@
 // the program reads its two files from the current directory.
 #pragma once
 
-#include <unistd.h>
-
-#include <string>
+#include <filesystem>
 
 #include "temp_dir.h"
 
 class WorkDir : public TempDir {
  public:
-  WorkDir() {
-    char* previous = getcwd(nullptr, 0);
-    previous_ = previous;
-    free(previous);
-    if (chdir(Path().c_str()) != 0) throw std::runtime_error("chdir failed");
+  WorkDir() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(Path()); }
+  ~WorkDir() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
   }
-  ~WorkDir() { (void)!chdir(previous_.c_str()); }
 
  private:
-  std::string previous_;
+  std::filesystem::path previous_;
 };

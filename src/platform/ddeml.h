@@ -19,7 +19,20 @@
 // Threads. Every instance belongs to the thread that uses it; instances of
 // different threads may run at once, so a server and its client can live in
 // one process.
+//
+// On Windows the DDE management library is the system's own: this header
+// then gives its handle types the names the DDE client component uses.
 #pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+// The system's DDEML, not this file.
+#include <ddeml.h>
+
+using DdeInstId = DWORD;
+using DdeStringHandle = HSZ;
+using DdeConvHandle = HCONV;
+#else
 
 #include <signal.h>
 
@@ -154,9 +167,9 @@ bool DdeQueryConvInfo(DdeConvHandle conv, DdeConvInfo* info);
 // the data cannot be given. Waits at most `timeout_ms`. A reply that comes
 // after its time-out is dropped, never taken for a later request's answer;
 // a conversation that breaks the wire format is ended.
-std::optional<std::vector<char>> DdeClientTransaction(DdeConvHandle conv, DdeStringHandle item,
-                                                      unsigned format, unsigned type,
-                                                      unsigned timeout_ms);
+std::optional<std::vector<char> > DdeClientTransaction(DdeConvHandle conv, DdeStringHandle item,
+                                                       unsigned format, unsigned type,
+                                                       unsigned timeout_ms);
 
 // Ends the conversation (either side) and frees its handle.
 bool DdeDisconnect(DdeConvHandle conv);
@@ -184,3 +197,5 @@ int DdeServe(DdeInstId inst, int timeout_ms, const sigset_t* wait_mask = nullptr
 // a refusal. False when the conversation has ended or the id is not
 // pending.
 bool DdePostReply(DdeConvHandle conv, std::uint32_t request_id, const DdeAnswer& answer);
+
+#endif  // _WIN32

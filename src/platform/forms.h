@@ -1,7 +1,13 @@
 // The form library: application object, forms, labels, timers, colours and
 // the error box. The interface is free of any toolkit; the backend under it
-// (Qt 6 Widgets on Linux) lives in forms.cpp and its companions.
+// (Qt 6 Widgets on Linux, user32 on Windows) lives in forms.cpp and its
+// companions.
 #pragma once
+
+#ifdef _WIN32
+// The window handle, ShowWindow and DEFAULT_CHARSET are the system's own.
+#include <windows.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +40,9 @@ struct TRgb {
 };
 TRgb ColorToRgb(TColor color);
 
+#ifndef _WIN32
 constexpr int DEFAULT_CHARSET = 1;
+#endif
 
 struct TFontData {
   AnsiString Name = "MS Sans Serif";
@@ -211,12 +219,14 @@ class TForm : public TComponent {
   std::unique_ptr<Impl> impl_;
 };
 
+#ifndef _WIN32
 // An opaque window handle, as the platform's windows have.
 using HWND = void*;
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOW = 5;
 bool ShowWindow(HWND window, int command);
 bool IsWindowVisible(HWND window);
+#endif
 
 class TApplication : public TComponent {
  public:

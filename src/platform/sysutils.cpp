@@ -1,13 +1,11 @@
 #include "platform/sysutils.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+
+#include "platform/sysutils_locale.h"
 
 char DecimalSeparator = LocaleDecimalSeparator();
 
@@ -82,7 +80,7 @@ bool TryStrToInt(const AnsiString& text, int& value) {
   return ParseDecimal(text, pos, value);
 }
 
-// Checks the accepted floating-point form and rewrites it for from_chars:
+// Checks the accepted floating-point form and rewrites it for the C reader:
 // no spaces, "." as separator, no "+" before the mantissa, an exponent
 // without digits dropped.
 bool NormaliseFloat(const AnsiString& text, char separator, std::string& out) {
@@ -128,19 +126,13 @@ bool NormaliseFloat(const AnsiString& text, char separator, std::string& out) {
   return true;
 }
 
-// The C library's reader of "C"-locale numbers, made once.
-locale_t CLocale() {
-  static locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
-  return c_locale;
-}
-
 bool TryStrToFloat(const AnsiString& text, Extended& value) {
   std::string normal;
   if (!NormaliseFloat(text, DecimalSeparator, normal)) return false;
   // A number too small for the type reads as the nearest value it holds,
   // down to zero, as the FPU gives it; one too large has no value.
   char* end = nullptr;
-  Extended read = strtold_l(normal.c_str(), &end, CLocale());
+  Extended read = StrToExtendedInCLocale(normal.c_str(), &end);
   if (end != normal.c_str() + normal.size() || std::isinf(read)) return false;
   value = read;
   return true;
@@ -159,13 +151,4 @@ Extended StrToFloat(const AnsiString& text) {
   if (!TryStrToFloat(text, value))
     throw EConvertError("'" + text + "' is not a valid floating point value");
   return value;
-}
-
-char LocaleDecimalSeparator() {
-  locale_t locale = newlocale(LC_NUMERIC_MASK, "", nullptr);
-  if (locale == nullptr) return '.';
-  const char* radix = nl_langinfo_l(RADIXCHAR, locale);
-  char separator = (radix != nullptr && radix[0] != '\0' && radix[1] == '\0') ? radix[0] : '.';
-  freelocale(locale);
-  return separator;
 }

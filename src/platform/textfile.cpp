@@ -1,33 +1,16 @@
 #include "platform/textfile.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/textfile_os.h"
 
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
 constexpr char kCtrlZ = 26;
-
-struct ErrnoMapping {
-  int error_number;
-  int code;
-};
-
-// How each errno reads as a Windows code; anything not listed is
-// kGeneralFailure, so no raw errno can pass for one of these codes.
-constexpr ErrnoMapping kErrnoToCode[] = {
-    {ENOENT, kFileNotFound},          {ENOTDIR, kInvalidFilename}, {ENAMETOOLONG, kInvalidFilename},
-    {ELOOP, kInvalidFilename},        {EMFILE, kTooManyOpenFiles}, {ENFILE, kTooManyOpenFiles},
-    {EACCES, kAccessDenied},          {EPERM, kAccessDenied},      {EISDIR, kAccessDenied},
-    {EROFS, kAccessDenied},           {ENOMEM, kNotEnoughMemory},  {EIO, kReadFault},
-    {EWOULDBLOCK, kSharingViolation},
-};
+// Windows reports reading a file that is not open as code 103.
+constexpr int kFileNotOpen = 103;
 
 struct CodeMessage {
   int code;
@@ -41,35 +24,7 @@ constexpr CodeMessage kCodeMessages[] = {
     {kAccessDenied, "File access denied"},
 };
 
-// A shared lock of both kinds, so that a writer holding either an
-// open-file-description (fcntl) lock or a flock lock keeps us out.
-int LockShared(int fd) {
-  struct flock lock = {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  if (fcntl(fd, F_OFD_SETLK, &lock) != 0)
-    return errno == EAGAIN || errno == EACCES ? EWOULDBLOCK : errno;
-  if (flock(fd, LOCK_SH | LOCK_NB) != 0) return errno;
-  return 0;
-}
-
-// Only a regular file is read, as where the name can only be a file: a
-// directory, a FIFO or a device in its place (one that never ends, such as
-// /dev/zero, or never answers) is refused as access denied.
-int CheckRegularFile(int fd) {
-  struct stat info;
-  if (fstat(fd, &info) != 0) return errno;
-  if (S_ISDIR(info.st_mode)) return EISDIR;
-  return S_ISREG(info.st_mode) ? 0 : EACCES;
-}
-
 }  // namespace
-
-int IoErrorCodeFromErrno(int error_number) {
-  for (const ErrnoMapping& m : kErrnoToCode)
-    if (m.error_number == error_number) return m.code;
-  return kGeneralFailure;
-}
 
 AnsiString IoErrorMessage(int code) {
   for (const CodeMessage& m : kCodeMessages)
@@ -82,44 +37,29 @@ void RaiseInOutError(int code) { throw EInOutError(code, IoErrorMessage(code)); 
 TextFile::TextFile(AnsiString file_name) : file_name_(std::move(file_name)) {}
 
 TextFile::~TextFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ != -1) textfile_os::CloseQuietly(handle_);
 }
 
 void TextFile::Reset() {
-  if (fd_ >= 0) Close();
+  if (handle_ != -1) Close();
   // A name with a NUL byte cannot name a file.
   if (file_name_.find('\0') != AnsiString::npos) RaiseInOutError(kInvalidFilename);
-  // Not blocking, so that a FIFO in the file's place cannot hold the
-  // program up before it is refused below.
-  int fd = ::open(file_name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) RaiseInOutError(IoErrorCodeFromErrno(errno));
-  int error = CheckRegularFile(fd);
-  if (error == 0) error = LockShared(fd);
-  if (error != 0) {
-    ::close(fd);
-    RaiseInOutError(IoErrorCodeFromErrno(error));
-  }
-  fd_ = fd;
+  handle_ = textfile_os::OpenForReading(file_name_);
   buffer_.resize(kBufferSize);
   pos_ = end_ = 0;
   at_end_ = false;
 }
 
 void TextFile::RequireOpen() const {
-  // Windows reports reading an unopened file as code 103.
-  if (fd_ < 0) RaiseInOutError(103);
+  if (handle_ == -1) RaiseInOutError(kFileNotOpen);
 }
 
 bool TextFile::Fill() {
   if (pos_ < end_) return true;
   if (at_end_) return false;
-  ssize_t got;
-  do {
-    got = ::read(fd_, buffer_.data(), buffer_.size());
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) RaiseInOutError(IoErrorCodeFromErrno(errno));
+  size_t got = textfile_os::Read(handle_, buffer_.data(), buffer_.size());
   pos_ = 0;
-  end_ = static_cast<size_t>(got);
+  end_ = got;
   at_end_ = got == 0;
   return got > 0;
 }
@@ -151,9 +91,9 @@ AnsiString TextFile::ReadLn() {
 
 void TextFile::Close() {
   RequireOpen();
-  int fd = fd_;
-  fd_ = -1;
+  std::intptr_t handle = handle_;
+  handle_ = -1;
   buffer_.clear();
   buffer_.shrink_to_fit();
-  if (::close(fd) != 0 && errno != EINTR) RaiseInOutError(IoErrorCodeFromErrno(errno));
+  textfile_os::Close(handle);
 }

@@ -3,16 +3,18 @@
 // Bytes are taken as they are. A line ends at LF; CR bytes never reach a
 // line. A Ctrl-Z at the start of a line ends the file. The last line counts
 // even without a line end; lines have no length limit. While the file is
-// open, other programs may read it but not write it: the reader takes a
-// shared advisory lock, and a file another program holds write-locked
-// cannot be opened (code 32). Only regular files are read: a directory, a
-// FIFO or a device in a file's place is "File access denied" (code 5).
+// open, other programs may read it but not write it, and a file another
+// program holds open for writing cannot be opened (code 32): on Windows by
+// the file's share mode, elsewhere by a shared advisory lock that a writer's
+// lock keeps out. Only regular files are read: a directory, a FIFO or a
+// device in a file's place is "File access denied" (code 5).
 //
-// Every failure raises EInOutError with a Windows-style error code and the
-// message for that code.
+// Every failure raises EInOutError with a Windows error code (on Windows the
+// system's own) and the message for that code.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/sysutils.h"
@@ -29,8 +31,10 @@ enum IoErrorCode : int {
   kSharingViolation = 32,
 };
 
+#ifndef _WIN32
 // The Windows-style code for an errno value.
 int IoErrorCodeFromErrno(int error_number);
+#endif
 
 // "File not found", "Invalid filename", ..., or "I/O error %d".
 AnsiString IoErrorMessage(int code);
@@ -57,7 +61,7 @@ class TextFile {
   void RequireOpen() const;
 
   AnsiString file_name_;
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;  // the system's file handle; -1 while closed
   std::vector<char> buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;

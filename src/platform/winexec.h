@@ -1,5 +1,10 @@
-// WinExec: starts a program from a command line, without a shell.
+// WinExec: starts a program from a command line, without a shell. On
+// Windows it is kernel32's own, with user32's show modes.
 #pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 
 #include <string>
 #include <vector>
@@ -44,3 +49,5 @@ std::vector<std::string> SplitCommandLine(const char* command_line);
 // ended since. So at most the programs that ended since the last call wait
 // as zombies, however many calls are made.
 unsigned WinExec(const char* command_line, unsigned show);
+
+#endif  // _WIN32

@@ -3,18 +3,13 @@
 // request for any item with the configured reply.
 #include <signal.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "options.h"
 #include "platform/dde_rendezvous.h"
 #include "platform/ddeml.h"
 #include "stop_signals.h"
@@ -42,87 +37,6 @@ constexpr const char* kUsage =
     "  --help             show this text\n"
     "\n"
     "The rendezvous directory is $XDG_RUNTIME_DIR/dde, or /tmp/dde-<uid>.\n";
-
-struct Options {
-  std::string service;
-  std::string reply;
-  std::optional<std::string> reply_file;
-  std::optional<std::string> after_nul;
-  unsigned delay_ms = 0;
-  bool refuse = false;
-  bool hang = false;
-};
-
-[[noreturn]] void UsageError(const std::string& message) {
-  std::fprintf(stderr, "fake-browser: %s\n%s", message.c_str(), kUsage);
-  std::exit(2);
-}
-
-std::optional<unsigned> ParseMilliseconds(const char* text) {
-  char* end = nullptr;
-  errno = 0;
-  unsigned long value = std::strtoul(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || value > 86400000UL)
-    return std::nullopt;
-  return static_cast<unsigned>(value);
-}
-
-Options ParseOptions(int argc, char** argv) {
-  Options options;
-  bool have_service = false;
-  bool have_reply = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string flag = argv[i];
-    auto value = [&]() -> const char* {
-      if (i + 1 >= argc) UsageError(flag + " needs a value");
-      return argv[++i];
-    };
-    if (flag == "--help") {
-      std::fputs(kUsage, stdout);
-      std::exit(0);
-    } else if (flag == "--service") {
-      options.service = value();
-      have_service = true;
-    } else if (flag == "--reply" || flag == "--reply-file") {
-      if (have_reply) UsageError("give one of --reply and --reply-file");
-      have_reply = true;
-      if (flag == "--reply")
-        options.reply = value();
-      else
-        options.reply_file = value();
-    } else if (flag == "--after-nul") {
-      options.after_nul = value();
-    } else if (flag == "--delay-ms") {
-      std::optional<unsigned> ms = ParseMilliseconds(value());
-      if (!ms) UsageError("--delay-ms needs a number of milliseconds");
-      options.delay_ms = *ms;
-    } else if (flag == "--refuse") {
-      options.refuse = true;
-    } else if (flag == "--hang") {
-      options.hang = true;
-    } else {
-      UsageError("unknown option " + flag);
-    }
-  }
-  if (!have_service || options.service.empty()) UsageError("--service NAME is required");
-  return options;
-}
-
-// The reply as it stands now; nothing when the reply file cannot be read.
-std::optional<std::string> CurrentReply(const Options& options) {
-  std::string reply = options.reply;
-  if (options.reply_file) {
-    std::ifstream file(*options.reply_file, std::ios::binary);
-    if (!file) return std::nullopt;
-    reply.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) return std::nullopt;
-  }
-  if (options.after_nul) {
-    reply.push_back('\0');
-    reply += *options.after_nul;
-  }
-  return reply;
-}
 
 DdeAnswer AnswerNow(const Options& options) {
   std::optional<std::string> reply = CurrentReply(options);
@@ -158,7 +72,7 @@ void PostDueReplies(const Options& options, std::vector<DelayedReply>& delayed) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options = ParseOptions(argc, argv);
+  Options options = ParseOptions(argc, argv, kUsage);
   sigset_t wait_mask = InstallStopSignals();
   std::vector<DelayedReply> delayed;
 

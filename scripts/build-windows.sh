@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the native Windows program with MinGW-w64: build-windows/korvalin.exe,
+# build-windows/fake-browser.exe, and the Windows unit tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh --windows
+cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+cmake --build build-windows -j2

@@ -1,0 +1,201 @@
+"""korvalin.exe under Wine, seen as a person sees it: the status window and
+its verdicts in their colours, the error box, the exit code, the resources.
+
+Run by scripts/test-windows.sh, which makes the desktop and the Wine prefix.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from wine_desktop import (CLIENT_HEIGHT, CLIENT_LEFT, CLIENT_TOP, CLIENT_WIDTH, FAKE_BROWSER,
+                          GREEN, KORVALIN, LABEL1_ROWS, LABEL2_ROWS, RED, WINTOOL, Screenshot,
+                          WineProcess, close_like_a_person, keep_wineserver_running,
+                          missing_environment,
+                          visible_windows_titled, wait_until, window_facts, wintool,
+                          x_window_property)
+
+STATUS_WINDOW = "v 2.1"
+TITLE = "Korvalin"
+# Where a test leaves its screenshots, when it is given a place.
+SCREENSHOTS = os.environ.get("KORVALIN_SCREENSHOTS")
+
+
+def setUpModule():
+    if not missing_environment():
+        keep_wineserver_running()
+
+
+def red_share_of_icon(icon_rect):
+    """How much of the box's icon, as the screen shows it, is red: the stop
+    icon is a red disc, the other message box icons are yellow or blue."""
+    left, top, right, bottom = (int(v) for v in icon_rect.split(","))
+    screen = Screenshot()
+    pixels = [screen.pixel(x, y) for y in range(top, bottom) for x in range(left, right)]
+    red = [p for p in pixels if p[0] > 150 and p[1] < 90 and p[2] < 90]
+    return len(red) / max(len(pixels), 1)
+
+
+class KorvalinCase(unittest.TestCase):
+    def setUp(self):
+        problem = missing_environment()
+        if problem:
+            self.fail(problem)
+        self.dir = tempfile.mkdtemp(prefix="korvalin-wine-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+        self.processes = []
+
+    def tearDown(self):
+        for process in reversed(self.processes):
+            process.stop()
+
+    def write(self, name, text):
+        with open(os.path.join(self.dir, name), "w", encoding="latin-1", newline="") as f:
+            f.write(text)
+
+    def start(self, program, *args, stdout=subprocess.DEVNULL):
+        process = WineProcess(program, args, cwd=self.dir, stdout=stdout)
+        self.processes.append(process)
+        return process
+
+    def start_browser(self, service, *args):
+        browser = self.start(FAKE_BROWSER, "--service", service, *args, stdout=subprocess.PIPE)
+        self.assertTrue(browser.wait_for_line("ready"), "fake-browser.exe did not come up")
+        return browser
+
+    def start_korvalin(self):
+        return self.start(KORVALIN)
+
+    def status_window(self):
+        facts = window_facts(STATUS_WINDOW)
+        self.assertIsNotNone(facts, "the status window did not come up")
+        return facts
+
+    def close_and_expect_exit_code_0(self, korvalin):
+        close_like_a_person(STATUS_WINDOW)
+        self.assertEqual(korvalin.wait(timeout=20), 0)
+
+    def wait_for_label2_colour(self, colour):
+        """A screenshot whose lower label has `colour`, or None after a while."""
+        def shot():
+            screen = Screenshot()
+            return screen if colour in screen.colours_in_client_rows(LABEL2_ROWS) else None
+        return wait_until(shot, timeout=15)
+
+    def save_screenshot(self, screen, name):
+        if SCREENSHOTS:
+            os.makedirs(SCREENSHOTS, exist_ok=True)
+            # The window with its frame and some desktop round it.
+            screen.save_png(os.path.join(SCREENSHOTS, name), CLIENT_LEFT - 40, CLIENT_TOP - 50,
+                            CLIENT_WIDTH + 80, CLIENT_HEIGHT + 80)
+
+
+class StatusWindow(KorvalinCase):
+    def test_is_the_designed_always_on_top_window_without_a_taskbar_button(self):
+        self.write("Korvalin.txt", "10.0.0.0/8\n")
+        self.write("browsers.txt", "")
+        korvalin = self.start_korvalin()
+        facts = self.status_window()
+        expected = {
+            "class": "KorvalinForm", "caption": "1", "sysmenu": "1", "minimizebox": "0",
+            "maximizebox": "0", "thickframe": "0", "topmost": "1", "appwindow": "0",
+            "client": f"{CLIENT_LEFT},{CLIENT_TOP},{CLIENT_WIDTH},{CLIENT_HEIGHT}",
+            "owner_class": "KorvalinApplication", "owner_title": TITLE, "owner_visible": "0",
+        }
+        self.assertEqual({k: facts.get(k) for k in expected}, expected)
+        # What the window manager is asked for.
+        state = x_window_property(STATUS_WINDOW, "_NET_WM_STATE")
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", state)
+        self.assertIn("_NET_WM_STATE_ABOVE", state)
+        self.assertIn("_NET_WM_ICON(CARDINAL)", x_window_property(STATUS_WINDOW, "_NET_WM_ICON"))
+        self.assertEqual(visible_windows_titled(TITLE), 0, "the application window is hidden")
+        screen = Screenshot()
+        for rows in (LABEL1_ROWS, LABEL2_ROWS):
+            self.assertEqual(len(screen.colours_in_client_rows(rows)), 1, "labels start empty")
+        self.close_and_expect_exit_code_0(korvalin)
+
+    def test_shows_each_verdict_in_its_colour_and_empties_when_no_browser_answers(self):
+        self.write("Korvalin.txt", "10.0.0.0/8\n")
+        # A browser that is not running comes first: it is passed over.
+        self.write("browsers.txt", "; the stand-in browser\nKorvalinE2E.NotRunning\n"
+                                   "KorvalinE2E.Page\n")
+        self.write("page.txt", '"http://10.1.2.3/index.html","Ten"')
+        browser = self.start_browser("KorvalinE2E.Page", "--reply-file",
+                                     os.path.join(self.dir, "page.txt"))
+        korvalin = self.start_korvalin()
+        self.status_window()
+
+        inside = self.wait_for_label2_colour(GREEN)
+        self.assertIsNotNone(inside, "no green verdict for 10.1.2.3 in 10.0.0.0/8")
+        self.assertNotIn(RED, inside.colours_in_client_rows(LABEL2_ROWS))
+        self.assertGreater(len(inside.colours_in_client_rows(LABEL1_ROWS)), 1,
+                           "the address is shown")
+        self.save_screenshot(inside, "inside.png")
+
+        self.write("page.txt", '"http://192.0.2.7/","Outside"')
+        outside = self.wait_for_label2_colour(RED)
+        self.assertIsNotNone(outside, "no red verdict for 192.0.2.7")
+        self.assertNotIn(GREEN, outside.colours_in_client_rows(LABEL2_ROWS))
+        self.save_screenshot(outside, "outside.png")
+
+        browser.stop()
+        emptied = wait_until(lambda: all(
+            len(Screenshot().colours_in_client_rows(rows)) == 1
+            for rows in (LABEL1_ROWS, LABEL2_ROWS)), timeout=15)
+        self.assertTrue(emptied, "the labels did not go empty without a browser")
+        self.close_and_expect_exit_code_0(korvalin)
+
+
+class ErrorBox(KorvalinCase):
+    def expect_one_box_then_the_window(self, text):
+        korvalin = self.start_korvalin()
+        box = window_facts(TITLE)
+        self.assertIsNotNone(box, "no error box")
+        expected = {"class": "#32770", "text": text, "buttons": "1",
+                    "owner_class": "KorvalinApplication", "owner_title": TITLE}
+        self.assertEqual({k: box.get(k) for k in expected}, expected)
+        self.assertGreater(red_share_of_icon(box["icon_rect"]), 0.3, "not the red stop icon")
+        self.assertEqual(visible_windows_titled(TITLE), 1, "one box")
+        self.assertEqual(visible_windows_titled(STATUS_WINDOW), 0, "the box comes first")
+        self.assertEqual(wintool("press", TITLE)[0], 0)
+        self.status_window()
+        self.assertEqual(visible_windows_titled(TITLE), 0, "no second box")
+        self.close_and_expect_exit_code_0(korvalin)
+
+    def test_a_missing_range_file_gives_file_not_found(self):
+        self.write("browsers.txt", "KorvalinE2E.Page\n")
+        self.expect_one_box_then_the_window("File not found.")
+
+    def test_a_range_file_held_open_for_writing_gives_io_error_32(self):
+        self.write("Korvalin.txt", "10.0.0.0/8\n")
+        self.write("browsers.txt", "KorvalinE2E.Page\n")
+        holder = self.start(WINTOOL, "hold", "Korvalin.txt", stdout=subprocess.PIPE)
+        self.assertTrue(holder.wait_for_line("holding"), "the holder could not open the file")
+        self.expect_one_box_then_the_window("I/O error 32.")
+
+
+class Resources(unittest.TestCase):
+    def test_icon_and_version_record(self):
+        problem = missing_environment()
+        if problem:
+            self.fail(problem)
+        code, facts = wintool("resources", KORVALIN)
+        self.assertEqual(code, 0)
+        expected = {
+            "icon_images": "1", "icon": "32x32,16 colours,4 bits",
+            "fixed_file_version": "2.0.0.0", "fixed_product_version": "2.0.0.0",
+            "translation": "0419,1251", "FileVersion": "2.0.0.0", "ProductVersion": "1.0.0.0",
+        }
+        self.assertEqual({k: facts.get(k) for k in expected}, expected)
+        for name in ("CompanyName", "FileDescription", "InternalName", "LegalCopyright",
+                     "LegalTrademarks", "OriginalFilename", "ProductName", "Comments"):
+            self.assertEqual(facts.get(name), "", name)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

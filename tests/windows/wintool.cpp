@@ -1,0 +1,255 @@
+// Reads another program's windows and resources through user32, as a person
+// or an accessibility tool sees them, for the end-to-end tests under Wine.
+//
+//   wintool window TITLE [WAIT_MS]   the visible top-level window TITLE, as key=value lines
+//                                    (for a dialog box also its text, buttons and icon)
+//   wintool count TITLE              how many visible top-level windows have that title
+//   wintool press TITLE              presses OK in the dialog box TITLE
+//   wintool resources FILE.exe       the icon MAINICON and the version record of FILE
+//   wintool hold FILE                holds FILE open for writing until killed
+//
+// Exit code 0 on success, 1 when the window or file is not there, 2 for a
+// wrong command line.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The message text and icon of a message box: the ids that user32 gives them.
+constexpr int kMessageBoxTextId = 0xFFFF;
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                   0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::wstring Wide(const char* utf8) {
+  int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+  std::wstring out(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, out.data(), length);
+  out.resize(out.size() - 1);
+  return out;
+}
+
+// A top-level window's title, read without asking its (maybe busy) thread.
+std::wstring TitleOf(HWND window) {
+  wchar_t text[1024] = {};
+  GetWindowTextW(window, text, 1024);
+  return text;
+}
+
+// A control's text: only WM_GETTEXT reads it across the process boundary.
+std::wstring ControlTextOf(HWND control) {
+  wchar_t text[1024] = {};
+  SendMessageTimeoutW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                      2000, nullptr);
+  return text;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+struct Search {
+  std::wstring title;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTitled(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<Search*>(param);
+  if (IsWindowVisible(window) && TitleOf(window) == search->title) search->found.push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> VisibleWindowsTitled(const std::wstring& title) {
+  Search search{title, {}};
+  EnumWindows(CollectTitled, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitForWindow(const std::wstring& title, DWORD wait_ms) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    std::vector<HWND> found = VisibleWindowsTitled(title);
+    if (!found.empty()) return found.front();
+    if (GetTickCount() - start >= wait_ms) return nullptr;
+    Sleep(50);
+  }
+}
+
+struct ChildCount {
+  int buttons = 0;
+  HWND icon = nullptr;
+};
+
+BOOL CALLBACK CountChild(HWND child, LPARAM param) {
+  auto* count = reinterpret_cast<ChildCount*>(param);
+  std::wstring name = ClassOf(child);
+  if (lstrcmpiW(name.c_str(), L"Button") == 0 && IsWindowVisible(child)) ++count->buttons;
+  if (lstrcmpiW(name.c_str(), L"Static") == 0 &&
+      (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+    count->icon = child;
+  return TRUE;
+}
+
+void Print(const char* key, const std::string& value) {
+  std::printf("%s=%s\n", key, value.c_str());
+}
+void Print(const char* key, long value) { std::printf("%s=%ld\n", key, value); }
+
+int ShowWindowFacts(const char* title, DWORD wait_ms) {
+  HWND window = WaitForWindow(Wide(title), wait_ms);
+  if (window == nullptr) return 1;
+  LONG style = GetWindowLongW(window, GWL_STYLE);
+  LONG ex_style = GetWindowLongW(window, GWL_EXSTYLE);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  Print("class", Utf8(ClassOf(window)));
+  Print("pid", static_cast<long>(pid));
+  Print("enabled", IsWindowEnabled(window) ? 1 : 0);
+  const struct {
+    const char* name;
+    LONG bits;
+    LONG mask;
+  } styles[] = {
+      {"caption", style, WS_CAPTION},           {"sysmenu", style, WS_SYSMENU},
+      {"minimizebox", style, WS_MINIMIZEBOX},   {"maximizebox", style, WS_MAXIMIZEBOX},
+      {"thickframe", style, WS_THICKFRAME},     {"topmost", ex_style, WS_EX_TOPMOST},
+      {"appwindow", ex_style, WS_EX_APPWINDOW}, {"toolwindow", ex_style, WS_EX_TOOLWINDOW},
+  };
+  for (const auto& s : styles) Print(s.name, (s.bits & s.mask) == s.mask ? 1 : 0);
+  RECT client;
+  GetClientRect(window, &client);
+  POINT origin = {0, 0};
+  ClientToScreen(window, &origin);
+  std::printf("client=%ld,%ld,%ld,%ld\n", origin.x, origin.y, client.right, client.bottom);
+  HWND owner = GetWindow(window, GW_OWNER);
+  Print("owner_class", owner ? Utf8(ClassOf(owner)) : "");
+  Print("owner_title", owner ? Utf8(TitleOf(owner)) : "");
+  Print("owner_visible", owner && IsWindowVisible(owner) ? 1 : 0);
+  Print("owner_enabled", owner && IsWindowEnabled(owner) ? 1 : 0);
+  if (HWND text = GetDlgItem(window, kMessageBoxTextId)) Print("text", Utf8(ControlTextOf(text)));
+  ChildCount children;
+  EnumChildWindows(window, CountChild, reinterpret_cast<LPARAM>(&children));
+  Print("buttons", children.buttons);
+  if (children.icon != nullptr) {
+    // Icon handles are the process's own under Wine, so the test looks at
+    // the icon's pixels on the screen instead.
+    RECT icon;
+    GetWindowRect(children.icon, &icon);
+    std::printf("icon_rect=%ld,%ld,%ld,%ld\n", icon.left, icon.top, icon.right, icon.bottom);
+  }
+  return 0;
+}
+
+int PressOk(const char* title) {
+  HWND box = WaitForWindow(Wide(title), 5000);
+  if (box == nullptr) return 1;
+  HWND ok = GetDlgItem(box, IDOK);
+  if (ok == nullptr) return 1;
+  PostMessageW(ok, BM_CLICK, 0, 0);
+  return 0;
+}
+
+#pragma pack(push, 2)
+struct IconGroupHeader {
+  WORD reserved, type, count;
+};
+struct IconGroupEntry {
+  BYTE width, height, colours, reserved;
+  WORD planes, bit_count;
+  DWORD bytes;
+  WORD id;
+};
+#pragma pack(pop)
+
+std::string VersionText(const void* data, const char* block, const char* name) {
+  std::string path = std::string("\\StringFileInfo\\") + block + "\\" + name;
+  char* value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueA(data, path.c_str(), reinterpret_cast<void**>(&value), &length)) return "-";
+  return length > 0 ? std::string(value) : std::string();
+}
+
+int ShowResources(const char* file) {
+  HMODULE module = LoadLibraryExA(file, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (module == nullptr) return 1;
+  if (HRSRC group = FindResourceA(module, "MAINICON", MAKEINTRESOURCEA(14))) {  // RT_GROUP_ICON
+    const auto* header =
+        static_cast<const IconGroupHeader*>(LockResource(LoadResource(module, group)));
+    const auto* entry = reinterpret_cast<const IconGroupEntry*>(header + 1);
+    Print("icon_images", header->count);
+    for (int i = 0; i < header->count; ++i)
+      std::printf("icon=%dx%d,%d colours,%d bits\n", entry[i].width, entry[i].height,
+                  entry[i].colours, entry[i].bit_count);
+  }
+  FreeLibrary(module);
+
+  DWORD ignored = 0;
+  DWORD size = GetFileVersionInfoSizeA(file, &ignored);
+  if (size == 0) return 0;
+  std::vector<char> data(size);
+  if (!GetFileVersionInfoA(file, 0, size, data.data())) return 1;
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length)) {
+    std::printf("fixed_file_version=%d.%d.%d.%d\n", HIWORD(fixed->dwFileVersionMS),
+                LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS),
+                LOWORD(fixed->dwFileVersionLS));
+    std::printf("fixed_product_version=%d.%d.%d.%d\n", HIWORD(fixed->dwProductVersionMS),
+                LOWORD(fixed->dwProductVersionMS), HIWORD(fixed->dwProductVersionLS),
+                LOWORD(fixed->dwProductVersionLS));
+  }
+  WORD* translation = nullptr;
+  if (VerQueryValueA(data.data(), "\\VarFileInfo\\Translation",
+                     reinterpret_cast<void**>(&translation), &length) &&
+      length >= 4) {
+    std::printf("translation=%04x,%u\n", translation[0], translation[1]);
+    char block[9];
+    std::snprintf(block, sizeof block, "%04x%04x", translation[0], translation[1]);
+    for (const char* name :
+         {"CompanyName", "FileDescription", "FileVersion", "InternalName", "LegalCopyright",
+          "LegalTrademarks", "OriginalFilename", "ProductName", "ProductVersion", "Comments"})
+      Print(name, VersionText(data.data(), block, name));
+  }
+  return 0;
+}
+
+int HoldOpen(const char* file) {
+  // Writing, and letting others do anything: only a reader that refuses to
+  // share with a writer is kept out.
+  HANDLE handle = CreateFileA(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return 1;
+  std::printf("holding\n");
+  std::fflush(stdout);
+  Sleep(INFINITE);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "window") == 0)
+    return ShowWindowFacts(argv[2], argc >= 4 ? std::strtoul(argv[3], nullptr, 10) : 5000);
+  if (argc == 3 && std::strcmp(argv[1], "count") == 0) {
+    std::printf("%zu\n", VisibleWindowsTitled(Wide(argv[2])).size());
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "press") == 0) return PressOk(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "resources") == 0) return ShowResources(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return HoldOpen(argv[2]);
+  std::fprintf(stderr, "usage: wintool window|count|press|resources|hold ARG\n");
+  return 2;
+}

@@ -1,0 +1,23 @@
+// fake-browser's command line and the reply it gives, the same on every
+// system.
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct Options {
+  std::string service;
+  std::string reply;
+  std::optional<std::string> reply_file;
+  std::optional<std::string> after_nul;
+  unsigned delay_ms = 0;
+  bool refuse = false;
+  bool hang = false;
+};
+
+// Reads the command line. --help prints `usage` and exits 0; a wrong command
+// line prints what is wrong and `usage` on stderr and exits 2.
+Options ParseOptions(int argc, char** argv, const char* usage);
+
+// The reply as it stands now; nothing when the reply file cannot be read.
+std::optional<std::string> CurrentReply(const Options& options);
