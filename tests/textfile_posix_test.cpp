@@ -12,36 +12,11 @@
 
 #include "platform/textfile.h"
 #include "temp_dir.h"
+#include "textfile_checks.h"
 
 namespace {
 
 using L = std::vector<std::string>;
-
-std::vector<std::string> ReadAll(const std::string& path) {
-  TextFile file(path);
-  file.Reset();
-  std::vector<std::string> lines;
-  while (!file.Eof()) lines.push_back(file.ReadLn());
-  file.Close();
-  return lines;
-}
-
-struct OpenFailure {
-  const char* name;
-  int code;
-  const char* message;
-};
-
-void ExpectOpenFails(const std::string& path, int code, const std::string& message) {
-  TextFile file(path);
-  try {
-    file.Reset();
-    FAIL() << "opened " << path;
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode, code);
-    EXPECT_EQ(e.Message(), message);
-  }
-}
 
 TEST(TextFile, OpenFailuresCarryTheirCodeAndMessage) {
   TempDir dir;

@@ -6,17 +6,9 @@
 #include <vector>
 
 #include "temp_dir.h"
+#include "textfile_checks.h"
 
 namespace {
-
-std::vector<std::string> ReadAll(const std::string& path) {
-  TextFile file(path);
-  file.Reset();
-  std::vector<std::string> lines;
-  while (!file.Eof()) lines.push_back(file.ReadLn());
-  file.Close();
-  return lines;
-}
 
 struct LineCase {
   const char* name;

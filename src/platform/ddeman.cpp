@@ -1,13 +1,13 @@
 #include "platform/ddeman.h"
 
-#include <cstring>
 #include <new>
 
+#include "platform/ddeman_os.h"
 #include "platform/winexec.h"
 
-TDdeMgr::TDdeMgr() { DdeInitialize(&inst_, nullptr, 0); }
+TDdeMgr::TDdeMgr() : inst_(ddeman_os::StartClient()) {}
 
-TDdeMgr::~TDdeMgr() { DdeUninitialize(inst_); }
+TDdeMgr::~TDdeMgr() { ddeman_os::EndClient(inst_); }
 
 TDdeMgr& DdeMgr() {
   static TDdeMgr manager;
@@ -16,7 +16,8 @@ TDdeMgr& DdeMgr() {
 
 namespace {
 
-// Makes the manager during static initialisation, before main.
+// Makes the manager during static initialisation, before main, on the
+// thread that then runs the program's windows.
 [[maybe_unused]] TDdeMgr& made_before_main = DdeMgr();
 
 }  // namespace
@@ -45,14 +46,14 @@ bool TDdeClientConv::OpenLink() {
   try {
     if (service_.size() + 1 + topic_.size() + 1 > kCommandLineBuffer) return false;
     DdeInstId inst = DdeMgr().InstId();
-    service_handle_ = DdeCreateStringHandle(inst, service_.c_str(), CP_WINANSI);
-    topic_handle_ = DdeCreateStringHandle(inst, topic_.c_str(), CP_WINANSI);
+    service_handle_ = ddeman_os::MakeName(inst, service_);
+    topic_handle_ = ddeman_os::MakeName(inst, topic_);
     if (!Connect()) {
       FreeNames();
       return false;
     }
-    DdeConvInfo info;
-    format_ = DdeQueryConvInfo(conv_, &info) && info.Format != 0 ? info.Format : CF_TEXT;
+    unsigned format = ddeman_os::ConvFormat(conv_);
+    format_ = format != 0 ? format : CF_TEXT;
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   }
@@ -61,15 +62,15 @@ bool TDdeClientConv::OpenLink() {
 }
 
 bool TDdeClientConv::Connect() {
-  if (service_handle_ == nullptr || topic_handle_ == nullptr) return false;
+  // An empty service may have no handle (it then means any service); any
+  // other missing handle could not be made.
+  if (topic_handle_ == nullptr || (service_handle_ == nullptr && !service_.empty())) return false;
   DdeInstId inst = DdeMgr().InstId();
-  DdeConvContext context;
-  context.CodePage = CP_WINANSI;
-  conv_ = DdeConnect(inst, service_handle_, topic_handle_, &context);
+  conv_ = ddeman_os::Connect(inst, service_handle_, topic_handle_);
   if (conv_ != nullptr || service_.empty()) return conv_ != nullptr;
   AnsiString command = ServiceApplication.empty() ? service_ + " " + topic_ : ServiceApplication;
   if (WinExec(command.c_str(), SW_SHOWMINNOACTIVE) < 32) return false;
-  conv_ = DdeConnect(inst, service_handle_, topic_handle_, &context);
+  conv_ = ddeman_os::Connect(inst, service_handle_, topic_handle_);
   return conv_ != nullptr;
 }
 
@@ -93,14 +94,12 @@ void TDdeClientConv::CloseLink() {
 std::unique_ptr<char[]> TDdeClientConv::RequestData(const AnsiString& Item) {
   if (conv_ == nullptr) return nullptr;
   DdeInstId inst = DdeMgr().InstId();
-  DdeStringHandle item = DdeCreateStringHandle(inst, Item.c_str(), CP_WINANSI);
+  DdeStringHandle item = ddeman_os::MakeName(inst, Item);
   if (item == nullptr) return nullptr;
-  std::optional<std::vector<char>> reply =
-      DdeClientTransaction(conv_, item, format_, XTYP_REQUEST, RequestTimeoutMs);
-  DdeFreeStringHandle(inst, item);
-  if (!reply) return nullptr;
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[reply->size()]);
-  if (!buffer) throw EOutOfMemory();
-  std::memcpy(buffer.get(), reply->data(), reply->size());
-  return buffer;
+  struct FreedAtEnd {
+    DdeInstId inst;
+    DdeStringHandle handle;
+    ~FreedAtEnd() { DdeFreeStringHandle(inst, handle); }
+  } freed_at_end{inst, item};
+  return ddeman_os::Request(inst, conv_, item, format_, RequestTimeoutMs);
 }

@@ -1,10 +1,10 @@
-// The DDE client component on the system's DDE management library.
+// The DDE client component's calls on the system's DDE management library.
 #include <cstring>
 #include <new>
 
-#include "platform/ddeman.h"
-#include "platform/winexec.h"
+#include "platform/ddeman_os.h"
 
+namespace ddeman_os {
 namespace {
 
 // A client serves nothing, so every transaction sent to it is declined.
@@ -14,108 +14,38 @@ HDDEDATA CALLBACK IgnoreTransactions(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULON
 
 }  // namespace
 
-TDdeMgr::TDdeMgr() {
+DdeInstId StartClient() {
+  DdeInstId inst = 0;
   // A standard application: no command or filter flags.
-  DdeInitializeA(&inst_, IgnoreTransactions, 0, 0);
+  DdeInitializeA(&inst, IgnoreTransactions, 0, 0);
+  return inst;
 }
 
-TDdeMgr::~TDdeMgr() {
-  if (inst_ != 0) DdeUninitialize(inst_);
+void EndClient(DdeInstId inst) {
+  if (inst != 0) DdeUninitialize(inst);
 }
 
-TDdeMgr& DdeMgr() {
-  static TDdeMgr manager;
-  return manager;
+DdeStringHandle MakeName(DdeInstId inst, const AnsiString& name) {
+  return DdeCreateStringHandleA(inst, name.c_str(), CP_WINANSI);
 }
 
-namespace {
-
-// Makes the manager during static initialisation, before main, on the
-// thread that then runs the program's windows.
-[[maybe_unused]] TDdeMgr& made_before_main = DdeMgr();
-
-}  // namespace
-
-TDdeClientConv::TDdeClientConv(std::nullptr_t /*Owner*/) {}
-
-TDdeClientConv::~TDdeClientConv() { CloseLink(); }
-
-bool TDdeClientConv::SetLink(const AnsiString& Service, const AnsiString& Topic) {
-  try {
-    CloseLink();
-    service_ = Service.c_str();
-    topic_ = Topic.c_str();
-    if (ConnectMode != ddeAutomatic) return true;
-    if (OpenLink()) return true;
-    service_.clear();
-    topic_.clear();
-    return false;
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
-}
-
-bool TDdeClientConv::OpenLink() {
-  if (conv_ != nullptr) return true;
-  try {
-    if (service_.size() + 1 + topic_.size() + 1 > kCommandLineBuffer) return false;
-    DdeInstId inst = DdeMgr().InstId();
-    // The empty name's handle is 0, which DDEML takes as "any service".
-    service_handle_ = DdeCreateStringHandleA(inst, service_.c_str(), CP_WINANSI);
-    topic_handle_ = DdeCreateStringHandleA(inst, topic_.c_str(), CP_WINANSI);
-    if (!Connect()) {
-      FreeNames();
-      return false;
-    }
-    CONVINFO info = {};
-    info.cb = sizeof info;
-    format_ = DdeQueryConvInfo(conv_, QID_SYNC, &info) != 0 && info.wFmt != 0 ? info.wFmt : CF_TEXT;
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
-  if (OnOpen) OnOpen(this);
-  return true;
-}
-
-bool TDdeClientConv::Connect() {
-  if (topic_handle_ == nullptr || (service_handle_ == nullptr && !service_.empty())) return false;
-  DdeInstId inst = DdeMgr().InstId();
+DdeConvHandle Connect(DdeInstId inst, DdeStringHandle service, DdeStringHandle topic) {
   CONVCONTEXT context = {};
   context.cb = sizeof context;
   context.iCodePage = CP_WINANSI;
-  conv_ = DdeConnect(inst, service_handle_, topic_handle_, &context);
-  if (conv_ != nullptr || service_.empty()) return conv_ != nullptr;
-  AnsiString command = ServiceApplication.empty() ? service_ + " " + topic_ : ServiceApplication;
-  if (WinExec(command.c_str(), SW_SHOWMINNOACTIVE) < 32) return false;
-  conv_ = DdeConnect(inst, service_handle_, topic_handle_, &context);
-  return conv_ != nullptr;
+  return DdeConnect(inst, service, topic, &context);
 }
 
-void TDdeClientConv::FreeNames() {
-  DdeInstId inst = DdeMgr().InstId();
-  if (service_handle_ != nullptr) DdeFreeStringHandle(inst, service_handle_);
-  if (topic_handle_ != nullptr) DdeFreeStringHandle(inst, topic_handle_);
-  service_handle_ = nullptr;
-  topic_handle_ = nullptr;
+unsigned ConvFormat(DdeConvHandle conv) {
+  CONVINFO info = {};
+  info.cb = sizeof info;
+  return DdeQueryConvInfo(conv, QID_SYNC, &info) != 0 ? info.wFmt : 0;
 }
 
-void TDdeClientConv::CloseLink() {
-  bool was_open = conv_ != nullptr;
-  if (was_open) DdeDisconnect(conv_);
-  conv_ = nullptr;
-  format_ = CF_TEXT;
-  FreeNames();
-  if (was_open && OnClose) OnClose(this);
-}
-
-std::unique_ptr<char[]> TDdeClientConv::RequestData(const AnsiString& Item) {
-  if (conv_ == nullptr) return nullptr;
-  DdeInstId inst = DdeMgr().InstId();
-  HSZ item = DdeCreateStringHandleA(inst, Item.c_str(), CP_WINANSI);
-  if (item == nullptr) return nullptr;
-  HDDEDATA data = DdeClientTransaction(nullptr, 0, conv_, item, format_, XTYP_REQUEST,
-                                       RequestTimeoutMs, nullptr);
-  DdeFreeStringHandle(inst, item);
+std::unique_ptr<char[]> Request(DdeInstId /*inst*/, DdeConvHandle conv, DdeStringHandle item,
+                                unsigned format, unsigned timeout_ms) {
+  HDDEDATA data =
+      DdeClientTransaction(nullptr, 0, conv, item, format, XTYP_REQUEST, timeout_ms, nullptr);
   if (data == nullptr) return nullptr;
   DWORD size = 0;
   const BYTE* bytes = DdeAccessData(data, &size);
@@ -130,3 +60,5 @@ std::unique_ptr<char[]> TDdeClientConv::RequestData(const AnsiString& Item) {
   if (bytes != nullptr && !buffer) throw EOutOfMemory();
   return buffer;
 }
+
+}  // namespace ddeman_os

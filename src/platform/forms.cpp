@@ -2,6 +2,7 @@
 #include "platform/forms.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -18,6 +19,12 @@ constexpr SystemColor kSystemColors[] = {
     {clBtnFace, {240, 240, 240}},
     {clWindowText, {0, 0, 0}},
 };
+
+AnsiString MessageOf(const std::exception& error) {
+  if (auto* own = dynamic_cast<const Exception*>(&error)) return own->Message();
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return EOutOfMemory().Message();
+  return error.what();
+}
 
 }  // namespace
 
@@ -66,4 +73,106 @@ TComponent::~TComponent() {
 
 void TComponent::DestroyComponents() {
   while (!owned_.empty()) delete owned_.back();  // each erases itself
+}
+
+unsigned TTimer::Interval() const { return interval_; }
+
+void TTimer::SetInterval(unsigned ms) {
+  interval_ = ms;
+  Restart();
+}
+
+bool TTimer::Enabled() const { return enabled_; }
+
+void TTimer::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  Restart();
+}
+
+void TTimer::Fire() {
+  Application->Guard([this] {
+    if (OnTimer) OnTimer(this);
+  });
+}
+
+void TForm::ReadResource(const TFormResource& resource, const TFormBindings& bindings) {
+  const auto bind_component = [&](const char* name, TComponent* component) {
+    component->Name = name;
+    auto field = bindings.Components.find(name);
+    if (field == bindings.Components.end())
+      throw Exception(Format("Component %s of %s is not bound", name, resource.Name));
+    field->second(component);
+  };
+  const auto handler = [&](const char* name) -> TNotifyEvent {
+    if (name == nullptr || *name == '\0') return nullptr;
+    auto found = bindings.Handlers.find(name);
+    if (found == bindings.Handlers.end())
+      throw Exception(Format("Handler %s of %s is not bound", name, resource.Name));
+    return found->second;
+  };
+
+  Name = resource.Name;
+  ReadWindowResource(resource);
+  for (const TComponentResource& component : resource.Components) {
+    if (component.kind == TComponentResource::Kind::Label) {
+      const TLabelResource& r = component.label;
+      auto* label = new TLabel(this);
+      bind_component(r.Name, label);
+      label->SetAutoSize(r.AutoSize);
+      label->SetBounds(r.Left, r.Top, r.Width, r.Height);
+      label->Font()->Assign(r.ParentFont ? resource.Font : r.Font);
+      label->SetCaption(r.Caption);
+    } else {
+      const TTimerResource& r = component.timer;
+      auto* timer = new TTimer(this);
+      bind_component(r.Name, timer);
+      timer->OnTimer = handler(r.OnTimer);
+      timer->SetInterval(r.Interval);
+      timer->SetEnabled(r.Enabled);
+    }
+  }
+  OnCreate = handler(resource.OnCreate);
+  OnShow = handler(resource.OnShow);
+  CreateHandle();
+  if (resource.Visible) Show();
+}
+
+void TForm::DoCreate() {
+  Application->Guard([this] {
+    if (OnCreate) OnCreate(this);
+  });
+}
+
+void TForm::Show() {
+  // A visible form makes the application window visible; OnShow may hide it
+  // again.
+  if (Application->MainForm() == this) ShowWindow(Application->Handle(), SW_SHOW);
+  Application->Guard([this] {
+    if (OnShow) OnShow(this);
+  });
+  ShowHandle();
+}
+
+bool TApplication::ErrorBoxOpen() const { return open_error_boxes_ > 0; }
+
+void TApplication::ShowException(const std::exception& error) {
+  if (dynamic_cast<const EAbort*>(&error)) return;
+  AnsiString message = MessageOf(error);
+  if (OnException) {
+    OnException(this, Exception(message));
+    return;
+  }
+  ++open_error_boxes_;
+  ShowErrorBox(ErrorBoxText(message));
+  --open_error_boxes_;
+}
+
+void TApplication::Guard(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowException(error);
+  } catch (...) {
+    ShowException(Exception("Unknown exception"));
+  }
 }

@@ -164,6 +164,10 @@ class TLabel : public TControl {
   const AnsiString& Caption() const;
   void SetCaption(const AnsiString& caption);
   TFont* Font();
+  // Its place in the form's client area; with AutoSize the size follows the
+  // caption.
+  void SetBounds(int Left, int Top, int Width, int Height);
+  void SetAutoSize(bool AutoSize);
 
   struct Impl;
   Impl* impl() { return impl_.get(); }
@@ -189,6 +193,10 @@ class TTimer : public TComponent {
   struct Impl;
 
  private:
+  // Has the toolkit's timer follow the interval and the enabled state.
+  void Restart();
+  unsigned interval_ = 1000;
+  bool enabled_ = true;
   std::unique_ptr<Impl> impl_;
 };
 
@@ -216,6 +224,11 @@ class TForm : public TComponent {
  private:
   friend class TApplication;
   void DoCreate();  // runs OnCreate; the error box shows what escapes
+  // What the toolkit does: takes the form's own settings of the resource,
+  // makes the native window once the components exist, and maps it.
+  void ReadWindowResource(const TFormResource& resource);
+  void CreateHandle();
+  void ShowHandle();
   std::unique_ptr<Impl> impl_;
 };
 
@@ -268,6 +281,9 @@ class TApplication : public TComponent {
 
  private:
   void RegisterForm(TForm* form);
+  // The toolkit's modal box with `text`; returns once it is closed.
+  void ShowErrorBox(const AnsiString& text);
+  int open_error_boxes_ = 0;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -77,12 +77,6 @@ QString WithVisibleControls(QString text) {
   return text;
 }
 
-AnsiString MessageOf(const std::exception& error) {
-  if (auto* own = dynamic_cast<const Exception*>(&error)) return own->Message();
-  if (dynamic_cast<const std::bad_alloc*>(&error)) return EOutOfMemory().Message();
-  return error.what();
-}
-
 }  // namespace
 
 struct TForm::Impl {
@@ -132,14 +126,24 @@ void TLabel::SetCaption(const AnsiString& caption) {
 
 TFont* TLabel::Font() { return &impl_->font; }
 
+void TLabel::SetBounds(int Left, int Top, int Width, int Height) {
+  if (!impl_->widget) return;
+  impl_->widget->move(Left, Top);
+  impl_->widget->resize(Width, Height);
+  if (impl_->auto_size) impl_->widget->adjustSize();
+}
+
+void TLabel::SetAutoSize(bool AutoSize) {
+  impl_->auto_size = AutoSize;
+  if (AutoSize && impl_->widget) impl_->widget->adjustSize();
+}
+
 // ---------------------------------------------------------------------------
 
 struct TTimer::Impl {
   QTimer timer;
-  unsigned interval = 1000;
-  bool enabled = true;
 
-  void Update() {
+  void Update(unsigned interval, bool enabled) {
 #ifdef KORVALIN_BENCH_SOAK
     timer.setInterval(bench_soak::NextInterval(interval));
 #else
@@ -157,33 +161,15 @@ TTimer::TTimer(TComponent* Owner) : TComponent(Owner), impl_(new Impl) {
   QObject::connect(&impl_->timer, &QTimer::timeout, [this] {
     if (!Application->ErrorBoxOpen()) Fire();
 #ifdef KORVALIN_BENCH_SOAK
-    bench_soak::AfterExpiry(impl_->timer, impl_->interval);
+    bench_soak::AfterExpiry(impl_->timer, interval_);
 #endif
   });
-  impl_->Update();
+  Restart();
 }
 
 TTimer::~TTimer() = default;
 
-unsigned TTimer::Interval() const { return impl_->interval; }
-
-void TTimer::SetInterval(unsigned ms) {
-  impl_->interval = ms;
-  impl_->Update();
-}
-
-bool TTimer::Enabled() const { return impl_->enabled; }
-
-void TTimer::SetEnabled(bool enabled) {
-  impl_->enabled = enabled;
-  impl_->Update();
-}
-
-void TTimer::Fire() {
-  Application->Guard([this] {
-    if (OnTimer) OnTimer(this);
-  });
-}
+void TTimer::Restart() { impl_->Update(interval_, enabled_); }
 
 // ---------------------------------------------------------------------------
 
@@ -202,23 +188,7 @@ const AnsiString& TForm::Caption() const { return impl_->caption; }
 
 bool TForm::Visible() const { return impl_->window->isVisible(); }
 
-void TForm::ReadResource(const TFormResource& resource, const TFormBindings& bindings) {
-  const auto bind_component = [&](const char* name, TComponent* component) {
-    component->Name = name;
-    auto field = bindings.Components.find(name);
-    if (field == bindings.Components.end())
-      throw Exception(Format("Component %s of %s is not bound", name, resource.Name));
-    field->second(component);
-  };
-  const auto handler = [&](const char* name) -> TNotifyEvent {
-    if (name == nullptr || *name == '\0') return nullptr;
-    auto found = bindings.Handlers.find(name);
-    if (found == bindings.Handlers.end())
-      throw Exception(Format("Handler %s of %s is not bound", name, resource.Name));
-    return found->second;
-  };
-
-  Name = resource.Name;
+void TForm::ReadWindowResource(const TFormResource& resource) {
   impl_->caption = resource.Caption;
   impl_->stay_on_top = resource.FormStyle == TFormStyle::fsStayOnTop;
   FormWindow* window = impl_->window.get();
@@ -233,44 +203,12 @@ void TForm::ReadResource(const TFormResource& resource, const TFormBindings& bin
   palette.setColor(QPalette::WindowText, ToQColor(resource.Font.Color));
   window->setPalette(palette);
   window->setAutoFillBackground(true);
-
-  for (const TComponentResource& component : resource.Components) {
-    if (component.kind == TComponentResource::Kind::Label) {
-      const TLabelResource& r = component.label;
-      auto* label = new TLabel(this);
-      bind_component(r.Name, label);
-      label->impl()->auto_size = r.AutoSize;
-      label->impl()->widget->move(r.Left, r.Top);
-      label->impl()->widget->resize(r.Width, r.Height);
-      label->Font()->Assign(r.ParentFont ? resource.Font : r.Font);
-      label->SetCaption(r.Caption);
-    } else {
-      const TTimerResource& r = component.timer;
-      auto* timer = new TTimer(this);
-      bind_component(r.Name, timer);
-      timer->OnTimer = handler(r.OnTimer);
-      timer->SetInterval(r.Interval);
-      timer->SetEnabled(r.Enabled);
-    }
-  }
-  OnCreate = handler(resource.OnCreate);
-  OnShow = handler(resource.OnShow);
-  if (resource.Visible) Show();
 }
 
-void TForm::DoCreate() {
-  Application->Guard([this] {
-    if (OnCreate) OnCreate(this);
-  });
-}
+// The window exists from the form's construction on.
+void TForm::CreateHandle() {}
 
-void TForm::Show() {
-  // A visible form makes the application window visible; OnShow may hide it
-  // again.
-  if (Application->MainForm() == this) ShowWindow(Application->Handle(), SW_SHOW);
-  Application->Guard([this] {
-    if (OnShow) OnShow(this);
-  });
+void TForm::ShowHandle() {
   FormWindow* window = impl_->window.get();
   window->winId();  // the native window, so its states can be set before it is mapped
   MarkWindowWithoutTaskbarButton(window, impl_->stay_on_top);
@@ -298,7 +236,6 @@ struct TApplication::Impl {
   AnsiString title;
   ApplicationWindow window;
   TForm* main_form = nullptr;
-  int open_error_boxes = 0;
 };
 
 TApplication::TApplication() : TComponent(nullptr), impl_(new Impl) {}
@@ -355,29 +292,9 @@ void TApplication::Run() {
   DestroyComponents();  // frees the forms, which stops their timers
 }
 
-bool TApplication::ErrorBoxOpen() const { return impl_->open_error_boxes > 0; }
-
-void TApplication::ShowException(const std::exception& error) {
-  if (dynamic_cast<const EAbort*>(&error)) return;
-  AnsiString message = MessageOf(error);
-  if (OnException) {
-    OnException(this, Exception(message));
-    return;
-  }
-  ++impl_->open_error_boxes;
-  QMessageBox box(QMessageBox::Critical, ToQt(impl_->title),
-                  WithVisibleControls(ToQt(ErrorBoxText(message))), QMessageBox::Ok);
+void TApplication::ShowErrorBox(const AnsiString& text) {
+  QMessageBox box(QMessageBox::Critical, ToQt(impl_->title), WithVisibleControls(ToQt(text)),
+                  QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
-  --impl_->open_error_boxes;
-}
-
-void TApplication::Guard(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    ShowException(error);
-  } catch (...) {
-    ShowException(Exception("Unknown exception"));
-  }
 }

@@ -54,12 +54,6 @@ HICON MainIcon() {
   return icon != nullptr ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
 }
 
-AnsiString MessageOf(const std::exception& error) {
-  if (auto* own = dynamic_cast<const Exception*>(&error)) return own->Message();
-  if (dynamic_cast<const std::bad_alloc*>(&error)) return EOutOfMemory().Message();
-  return error.what();
-}
-
 template <class T>
 T* UserData(HWND window) {
   return reinterpret_cast<T*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -339,13 +333,22 @@ void TLabel::SetCaption(const AnsiString& caption) {
 
 TFont* TLabel::Font() { return &impl_->font; }
 
+void TLabel::SetBounds(int Left, int Top, int Width, int Height) {
+  impl_->Invalidate();
+  impl_->bounds = {Left, Top, Left + Width, Top + Height};
+  impl_->Relayout();
+}
+
+void TLabel::SetAutoSize(bool AutoSize) {
+  impl_->auto_size = AutoSize;
+  impl_->Relayout();
+}
+
 // ---------------------------------------------------------------------------
 
 struct TTimer::Impl {
   TTimer* timer = nullptr;
   HWND window = nullptr;
-  unsigned interval = 1000;
-  bool enabled = true;
   bool firing = false;
 
   // A modal loop inside a tick (a DDE request waiting for its answer) may
@@ -357,7 +360,7 @@ struct TTimer::Impl {
     firing = false;
   }
 
-  void Update() {
+  void Update(unsigned interval, bool enabled) {
     KillTimer(window, kTimerId);
     if (enabled && interval > 0) SetTimer(window, kTimerId, interval, nullptr);
   }
@@ -382,7 +385,7 @@ TTimer::TTimer(TComponent* Owner) : TComponent(Owner), impl_(new Impl) {
   impl_->timer = this;
   impl_->window = CreateWindowExW(0, kTimerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                   Instance(), impl_.get());
-  impl_->Update();
+  Restart();
 }
 
 TTimer::~TTimer() {
@@ -390,25 +393,7 @@ TTimer::~TTimer() {
   DestroyWindow(impl_->window);
 }
 
-unsigned TTimer::Interval() const { return impl_->interval; }
-
-void TTimer::SetInterval(unsigned ms) {
-  impl_->interval = ms;
-  impl_->Update();
-}
-
-bool TTimer::Enabled() const { return impl_->enabled; }
-
-void TTimer::SetEnabled(bool enabled) {
-  impl_->enabled = enabled;
-  impl_->Update();
-}
-
-void TTimer::Fire() {
-  Application->Guard([this] {
-    if (OnTimer) OnTimer(this);
-  });
-}
+void TTimer::Restart() { impl_->Update(interval_, enabled_); }
 
 // ---------------------------------------------------------------------------
 
@@ -423,65 +408,16 @@ const AnsiString& TForm::Caption() const { return impl_->caption; }
 
 bool TForm::Visible() const { return impl_->window != nullptr && IsWindowVisible(impl_->window); }
 
-void TForm::ReadResource(const TFormResource& resource, const TFormBindings& bindings) {
-  const auto bind_component = [&](const char* name, TComponent* component) {
-    component->Name = name;
-    auto field = bindings.Components.find(name);
-    if (field == bindings.Components.end())
-      throw Exception(Format("Component %s of %s is not bound", name, resource.Name));
-    field->second(component);
-  };
-  const auto handler = [&](const char* name) -> TNotifyEvent {
-    if (name == nullptr || *name == '\0') return nullptr;
-    auto found = bindings.Handlers.find(name);
-    if (found == bindings.Handlers.end())
-      throw Exception(Format("Handler %s of %s is not bound", name, resource.Name));
-    return found->second;
-  };
-
-  Name = resource.Name;
+void TForm::ReadWindowResource(const TFormResource& resource) {
   impl_->caption = resource.Caption;
   impl_->style = StyleOf(resource);
   impl_->client = {resource.Left, resource.Top, resource.ClientWidth, resource.ClientHeight};
   impl_->color = ToColorRef(resource.Color);
-
-  for (const TComponentResource& component : resource.Components) {
-    if (component.kind == TComponentResource::Kind::Label) {
-      const TLabelResource& r = component.label;
-      auto* label = new TLabel(this);
-      bind_component(r.Name, label);
-      label->impl()->auto_size = r.AutoSize;
-      label->impl()->bounds = {r.Left, r.Top, r.Left + r.Width, r.Top + r.Height};
-      label->Font()->Assign(r.ParentFont ? resource.Font : r.Font);
-      label->SetCaption(r.Caption);
-    } else {
-      const TTimerResource& r = component.timer;
-      auto* timer = new TTimer(this);
-      bind_component(r.Name, timer);
-      timer->OnTimer = handler(r.OnTimer);
-      timer->SetInterval(r.Interval);
-      timer->SetEnabled(r.Enabled);
-    }
-  }
-  OnCreate = handler(resource.OnCreate);
-  OnShow = handler(resource.OnShow);
-  impl_->EnsureWindow();
-  if (resource.Visible) Show();
 }
 
-void TForm::DoCreate() {
-  Application->Guard([this] {
-    if (OnCreate) OnCreate(this);
-  });
-}
+void TForm::CreateHandle() { impl_->EnsureWindow(); }
 
-void TForm::Show() {
-  // A visible form makes the application window visible; OnShow may hide it
-  // again.
-  if (Application->MainForm() == this) ShowWindow(Application->Handle(), SW_SHOW);
-  Application->Guard([this] {
-    if (OnShow) OnShow(this);
-  });
+void TForm::ShowHandle() {
   impl_->EnsureWindow();
   ShowWindow(impl_->window, SW_SHOW);
   UpdateWindow(impl_->window);
@@ -497,7 +433,6 @@ struct TApplication::Impl {
   AnsiString title;
   HWND window = nullptr;
   TForm* main_form = nullptr;
-  int open_error_boxes = 0;
 };
 
 namespace {
@@ -566,30 +501,7 @@ void TApplication::Run() {
   DestroyComponents();  // frees the forms, which stops their timers
 }
 
-bool TApplication::ErrorBoxOpen() const { return impl_->open_error_boxes > 0; }
-
-void TApplication::ShowException(const std::exception& error) {
-  if (dynamic_cast<const EAbort*>(&error)) return;
-  AnsiString message = MessageOf(error);
-  if (OnException) {
-    OnException(this, Exception(message));
-    return;
-  }
-  ++impl_->open_error_boxes;
-  {
-    ThreadWindowsDisabled disabled;
-    MessageBoxW(Handle(), Widen(ErrorBoxText(message)).c_str(), Widen(impl_->title).c_str(),
-                MB_ICONSTOP | MB_OK);
-  }
-  --impl_->open_error_boxes;
-}
-
-void TApplication::Guard(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    ShowException(error);
-  } catch (...) {
-    ShowException(Exception("Unknown exception"));
-  }
+void TApplication::ShowErrorBox(const AnsiString& text) {
+  ThreadWindowsDisabled disabled;
+  MessageBoxW(Handle(), Widen(text).c_str(), Widen(impl_->title).c_str(), MB_ICONSTOP | MB_OK);
 }

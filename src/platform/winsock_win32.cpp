@@ -3,19 +3,17 @@
 
 #include <cstring>
 
-#include "platform/winsock.h"
+#include "platform/winsock_os.h"
 
-namespace wsock32 {
+namespace wsock32::os {
 
 namespace {
 
-int startups = 0;
 HOSTENT answer;
-HostLookup lookup_for_testing = nullptr;
 
 }  // namespace
 
-int WSAStartup(uint16_t version_requested, WSADATA* data) {
+int Startup(uint16_t version_requested, WSADATA* data) {
   ::WSADATA system_data;
   int result = ::WSAStartup(version_requested, &system_data);
   if (data != nullptr) {
@@ -27,12 +25,10 @@ int WSAStartup(uint16_t version_requested, WSADATA* data) {
     std::memcpy(data->szDescription, system_data.szDescription, sizeof data->szDescription);
     std::memcpy(data->szSystemStatus, system_data.szSystemStatus, sizeof data->szSystemStatus);
   }
-  if (result == 0) ++startups;
   return result;
 }
 
-HOSTENT* gethostbyname(const char* name) {
-  if (lookup_for_testing != nullptr) return lookup_for_testing(name);
+HOSTENT* Lookup(const char* name) {
   ::hostent* found = ::gethostbyname(name);
   if (found == nullptr) return nullptr;
   answer.h_name = found->h_name;
@@ -43,14 +39,6 @@ HOSTENT* gethostbyname(const char* name) {
   return &answer;
 }
 
-void SetHostLookupForTesting(HostLookup lookup) { lookup_for_testing = lookup; }
+int Cleanup() { return ::WSACleanup(); }
 
-int WSACleanup() {
-  int result = ::WSACleanup();
-  if (result == 0 && startups > 0) --startups;
-  return result;
-}
-
-int WSAStartupCount() { return startups; }
-
-}  // namespace wsock32
+}  // namespace wsock32::os

@@ -8,28 +8,9 @@
 
 #include "platform/textfile.h"
 #include "temp_dir.h"
+#include "textfile_checks.h"
 
 namespace {
-
-std::vector<std::string> ReadAll(const std::string& path) {
-  TextFile file(path);
-  file.Reset();
-  std::vector<std::string> lines;
-  while (!file.Eof()) lines.push_back(file.ReadLn());
-  file.Close();
-  return lines;
-}
-
-void ExpectOpenFails(const std::string& path, int code, const std::string& message) {
-  TextFile file(path);
-  try {
-    file.Reset();
-    FAIL() << "opened " << path;
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode, code) << path;
-    EXPECT_EQ(e.Message(), message) << path;
-  }
-}
 
 HANDLE OpenForWriting(const std::string& path) {
   return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

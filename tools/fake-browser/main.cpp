@@ -18,24 +18,12 @@ namespace {
 
 constexpr const char* kTopic = "WWW_GetWindowInfo";
 
-constexpr const char* kUsage =
-    "usage: fake-browser --service NAME [options]\n"
-    "\n"
+constexpr const char* kAbout =
     "A stand-in browser: offers the DDE service NAME with the topic\n"
     "\"WWW_GetWindowInfo\" and answers requests for any item. Prints \"ready\"\n"
     "once it accepts conversations; runs until SIGTERM or SIGINT, then\n"
-    "removes its socket and exits 0.\n"
-    "\n"
-    "  --service NAME     the service name to offer (required)\n"
-    "  --reply TEXT       the reply's bytes (default: empty, zero bytes)\n"
-    "  --reply-file FILE  the bytes of FILE, read anew for every request;\n"
-    "                     an unreadable file refuses the request\n"
-    "  --after-nul TEXT   send a NUL byte and TEXT behind the reply\n"
-    "  --delay-ms N       answer each request after N ms\n"
-    "  --refuse           refuse every request\n"
-    "  --hang             accept the connect, never answer a request\n"
-    "  --help             show this text\n"
-    "\n"
+    "removes its socket and exits 0.\n";
+constexpr const char* kSystemNote =
     "The rendezvous directory is $XDG_RUNTIME_DIR/dde, or /tmp/dde-<uid>.\n";
 
 DdeAnswer AnswerNow(const Options& options) {
@@ -72,7 +60,7 @@ void PostDueReplies(const Options& options, std::vector<DelayedReply>& delayed) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options = ParseOptions(argc, argv, kUsage);
+  Options options = ParseOptions(argc, argv, Usage(kAbout, kSystemNote).c_str());
   sigset_t wait_mask = InstallStopSignals();
   std::vector<DelayedReply> delayed;
 

@@ -17,23 +17,12 @@ namespace {
 
 constexpr const char* kTopic = "WWW_GetWindowInfo";
 
-constexpr const char* kUsage =
-    "usage: fake-browser --service NAME [options]\n"
-    "\n"
+constexpr const char* kAbout =
     "A stand-in browser: offers the DDE service NAME with the topic\n"
     "\"WWW_GetWindowInfo\" through DDEML and answers requests for any item.\n"
     "Prints \"ready\" once it accepts conversations; runs until it is ended\n"
-    "or gets Ctrl-C, then exits 0.\n"
-    "\n"
-    "  --service NAME     the service name to offer (required)\n"
-    "  --reply TEXT       the reply's bytes (default: empty, zero bytes)\n"
-    "  --reply-file FILE  the bytes of FILE, read anew for every request;\n"
-    "                     an unreadable file refuses the request\n"
-    "  --after-nul TEXT   send a NUL byte and TEXT behind the reply\n"
-    "  --delay-ms N       answer each request after N ms\n"
-    "  --refuse           refuse every request\n"
-    "  --hang             accept the connect, never answer a request\n"
-    "  --help             show this text\n";
+    "or gets Ctrl-C, then exits 0.\n";
+constexpr const char* kSystemNote = "";
 
 Options options;
 DWORD instance = 0;
@@ -118,7 +107,7 @@ BOOL WINAPI StopOnCtrlC(DWORD event) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  options = ParseOptions(argc, argv, kUsage);
+  options = ParseOptions(argc, argv, Usage(kAbout, kSystemNote).c_str());
   main_thread = GetCurrentThreadId();
   SetConsoleCtrlHandler(StopOnCtrlC, TRUE);
 

@@ -24,6 +24,26 @@ std::optional<unsigned> ParseMilliseconds(const char* text) {
 
 }  // namespace
 
+std::string Usage(const char* about, const char* note) {
+  std::string text =
+      "usage: fake-browser --service NAME [options]\n"
+      "\n";
+  text += about;
+  text +=
+      "\n"
+      "  --service NAME     the service name to offer (required)\n"
+      "  --reply TEXT       the reply's bytes (default: empty, zero bytes)\n"
+      "  --reply-file FILE  the bytes of FILE, read anew for every request;\n"
+      "                     an unreadable file refuses the request\n"
+      "  --after-nul TEXT   send a NUL byte and TEXT behind the reply\n"
+      "  --delay-ms N       answer each request after N ms\n"
+      "  --refuse           refuse every request\n"
+      "  --hang             accept the connect, never answer a request\n"
+      "  --help             show this text\n";
+  if (*note != '\0') text.append("\n").append(note);
+  return text;
+}
+
 Options ParseOptions(int argc, char** argv, const char* usage) {
   Options options;
   bool have_service = false;

@@ -15,6 +15,10 @@ struct Options {
   bool hang = false;
 };
 
+// The --help text: the usage line, `about`, the options, then `note` (may
+// be empty).
+std::string Usage(const char* about, const char* note);
+
 // Reads the command line. --help prints `usage` and exits 0; a wrong command
 // line prints what is wrong and `usage` on stderr and exits 2.
 Options ParseOptions(int argc, char** argv, const char* usage);

@@ -1,0 +1,44 @@
+// The DDE client component's calls on our local DDE.
+#include <cstring>
+#include <new>
+
+#include "platform/ddeman_os.h"
+
+namespace ddeman_os {
+
+DdeInstId StartClient() {
+  DdeInstId inst = 0;
+  DdeInitialize(&inst, nullptr, 0);
+  return inst;
+}
+
+void EndClient(DdeInstId inst) { DdeUninitialize(inst); }
+
+DdeStringHandle MakeName(DdeInstId inst, const AnsiString& name) {
+  return DdeCreateStringHandle(inst, name.c_str(), CP_WINANSI);
+}
+
+DdeConvHandle Connect(DdeInstId inst, DdeStringHandle service, DdeStringHandle topic) {
+  DdeConvContext context;
+  context.CodePage = CP_WINANSI;
+  return DdeConnect(inst, service, topic, &context);
+}
+
+unsigned ConvFormat(DdeConvHandle conv) {
+  DdeConvInfo info;
+  return DdeQueryConvInfo(conv, &info) ? info.Format : 0;
+}
+
+std::unique_ptr<char[]> Request(DdeInstId /*inst*/, DdeConvHandle conv, DdeStringHandle item,
+                                unsigned format, unsigned timeout_ms) {
+  // The reply already ends in its NUL.
+  std::optional<std::vector<char>> reply =
+      DdeClientTransaction(conv, item, format, XTYP_REQUEST, timeout_ms);
+  if (!reply) return nullptr;
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[reply->size()]);
+  if (!buffer) throw EOutOfMemory();
+  std::memcpy(buffer.get(), reply->data(), reply->size());
+  return buffer;
+}
+
+}  // namespace ddeman_os
