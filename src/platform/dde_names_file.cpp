@@ -33,18 +33,15 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t li
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
       static_cast<std::size_t>(info.st_size) <= limit) {
-    std::string bytes(limit + 1, '\0');
-    std::size_t got = 0;
-    for (;;) {
-      ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (n == 0 && got <= limit) content = bytes.substr(0, got);
-        break;
-      }
-      got += static_cast<std::size_t>(n);
-      if (got == bytes.size()) break;  // grew past the limit meanwhile
-    }
+    // Room for one byte more than the file holds, so that a file that grew
+    // meanwhile fills it (and is not taken). A client reads one of these
+    // for every server on every connect: the buffer is no larger, and as a
+    // regular file reads short only at its end, one call tells all.
+    std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    ssize_t n;
+    do n = read(fd, bytes.data(), bytes.size());
+    while (n < 0 && errno == EINTR);
+    if (n >= 0 && static_cast<std::size_t>(n) < bytes.size()) content = bytes.substr(0, n);
   }
   close(fd);
   return content;
