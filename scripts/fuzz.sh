@@ -11,6 +11,9 @@
 # that finds a crash, a hang or a leak.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# ccache keys on paths below the checkout, so a fresh clone elsewhere
+# reuses what an earlier one compiled.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 bash scripts/setup.sh
 
 seconds=${1:-60}
@@ -21,7 +24,7 @@ targets=("$@")
 
 build=$PWD/build-fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DKORVALIN_FUZZ=ON >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DKORVALIN_FUZZ=ON >/dev/null
 cmake --build "$build" -j2 --target "${targets[@]/#/fuzz-}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

@@ -9,6 +9,8 @@ packages=(
   # build
   g++ cmake ninja-build pkgconf libxcb1-dev qt6-base-dev libgtest-dev libgmock-dev
   libbenchmark-dev
+  # repeated builds on the same machine reuse what they compiled before
+  ccache
   # fuzz targets: clang with the libFuzzer and sanitizer run-times
   clang libclang-rt-14-dev
   # the Chromium bridge: an HTTP client for the browser's DevTools endpoint
