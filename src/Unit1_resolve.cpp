@@ -19,8 +19,12 @@ struct SocketLibraryUse {
 
 bool ResolveHost(const AnsiString& host, AnsiString& address) {
   char name[256];
-  // A longer name does not fit the buffer, so it is not looked up at all.
-  if (host.size() >= sizeof name) return false;
+  // The empty host is what a page of any scheme but http gives, and Windows
+  // answers the empty name with the local machine's own address: a verdict
+  // about the user's own machine for nearly every page. It names no server,
+  // so it is not looked up. A longer name does not fit the buffer, so it is
+  // not looked up either.
+  if (host.empty() || host.size() >= sizeof name) return false;
   SocketLibraryUse use;
   std::memcpy(name, host.data(), host.size());
   name[host.size()] = '\0';

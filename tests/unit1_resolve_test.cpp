@@ -30,25 +30,19 @@ TEST_P(ResolveHostOf, WritesTheFirstAddressOrLeavesTheTextAlone) {
   EXPECT_EQ(wsock32::WSAStartupCount(), 0) << "the socket library was not cleaned up";
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ResolveHostOf,
-                         ::testing::Values(
-                             ResolveCase{"ten.korvalin.test", "10.0.0.1"},
-                             ResolveCase{"multi.korvalin.test", "10.1.1.1"},
-                             ResolveCase{"broadcast.korvalin.test", "255.255.255.255"},
-                             ResolveCase{"localhost", "127.0.0.1"},
-                             ResolveCase{"10.20.30.40", "10.20.30.40"},
-                             ResolveCase{"nowhere.korvalin.test", nullptr},
-                             ResolveCase{"TEN.korvalin.test", "10.0.0.1"},
-                             // Looked up unchanged: no port is cut off, no blank trimmed.
-                             ResolveCase{"ten.korvalin.test:80", nullptr},
-                             ResolveCase { " ten.korvalin.test", nullptr }
-#ifndef _WIN32
-                             // The C library finds nothing for the empty name; Windows gives
-                             // the local host (see EmptyNameIsLookedUpAsItIs).
-                             ,
-                             ResolveCase{"", nullptr}
-#endif
-                             ));
+INSTANTIATE_TEST_SUITE_P(
+    Names, ResolveHostOf,
+    ::testing::Values(
+        ResolveCase{"ten.korvalin.test", "10.0.0.1"},
+        ResolveCase{"multi.korvalin.test", "10.1.1.1"},
+        ResolveCase{"broadcast.korvalin.test", "255.255.255.255"},
+        ResolveCase{"localhost", "127.0.0.1"}, ResolveCase{"10.20.30.40", "10.20.30.40"},
+        ResolveCase{"nowhere.korvalin.test", nullptr}, ResolveCase{"TEN.korvalin.test", "10.0.0.1"},
+        // Looked up unchanged: no port is cut off, no blank trimmed.
+        ResolveCase{"ten.korvalin.test:80", nullptr}, ResolveCase{" ten.korvalin.test", nullptr},
+        // No server, whatever the system answers for the empty name
+        // (Windows: the local machine).
+        ResolveCase{"", nullptr}));
 
 TEST(ResolveHost, AFailedLookupKeepsAnEarlierAddress) {
   AnsiString address = "10.0.0.1";
@@ -87,24 +81,6 @@ struct SocketLibraryUse {
   }
   ~SocketLibraryUse() { wsock32::WSACleanup(); }
 };
-
-TEST(ResolveHost, EmptyNameIsLookedUpAsItIs) {
-  bool system_found;
-  std::string system_address;
-  {
-    SocketLibraryUse use;
-    wsock32::HOSTENT* entry = wsock32::gethostbyname("");
-    system_found = entry != nullptr && entry->h_addr_list && entry->h_addr_list[0];
-    if (system_found) {
-      const auto* b = reinterpret_cast<const unsigned char*>(entry->h_addr_list[0]);
-      system_address = std::to_string(b[0]) + "." + std::to_string(b[1]) + "." +
-                       std::to_string(b[2]) + "." + std::to_string(b[3]);
-    }
-  }
-  AnsiString address = "untouched";
-  EXPECT_EQ(ResolveHost("", address), system_found);
-  EXPECT_EQ(address, system_found ? system_address : "untouched");
-}
 
 TEST(Gethostbyname, KeepsTheOrderOfTheAnswer) {
   SocketLibraryUse use;
@@ -171,20 +147,46 @@ INSTANTIATE_TEST_SUITE_P(
                  "255.255.255.255"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The empty host is looked up as the empty name, and its answer counts as
-// any other's.
-TEST(ResolveHost, LooksTheEmptyNameUpAsItIs) {
-  wsock32::SetHostLookupForTesting([](const char* name) {
-    looked_up = name;
-    return Answer(two);
-  });
+// The lookup is asked for every name but the empty one, which names no
+// server: here the lookup would answer it, as Windows does with the local
+// machine, and the caller's text must stay as it was.
+struct AskedCase {
+  const char* host;
+  bool looked_up;
+};
+
+void PrintTo(const AskedCase& c, std::ostream* os) { *os << '"' << c.host << '"'; }
+
+class LookupAskedFor : public ::testing::TestWithParam<AskedCase> {
+ protected:
+  void SetUp() override {
+    lookups = 0;
+    wsock32::SetHostLookupForTesting([](const char* name) {
+      ++lookups;
+      looked_up = name;
+      return Answer(two);
+    });
+  }
+  void TearDown() override { wsock32::SetHostLookupForTesting(nullptr); }
+  static int lookups;
+};
+
+int LookupAskedFor::lookups = 0;
+
+TEST_P(LookupAskedFor, AllNamesButTheEmptyOne) {
   looked_up = "not asked";
-  AnsiString address;
-  EXPECT_TRUE(ResolveHost("", address));
-  wsock32::SetHostLookupForTesting(nullptr);
-  EXPECT_EQ(looked_up, "");
-  EXPECT_EQ(address, "10.0.0.1");
+  AnsiString address = "caller's text";
+  bool found = ResolveHost(GetParam().host, address);
+  EXPECT_EQ(found, GetParam().looked_up);
+  EXPECT_EQ(lookups, GetParam().looked_up ? 1 : 0);
+  EXPECT_EQ(looked_up, GetParam().looked_up ? GetParam().host : "not asked");
+  EXPECT_EQ(address, GetParam().looked_up ? "10.0.0.1" : "caller's text");
+  EXPECT_EQ(wsock32::WSAStartupCount(), 0) << "the socket library was not cleaned up";
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, LookupAskedFor,
+                         ::testing::Values(AskedCase{"", false}, AskedCase{"host", true},
+                                           AskedCase{" ", true}));
 
 // An error between the start-up and the clean-up passes to the caller, and
 // the clean-up still happens.
