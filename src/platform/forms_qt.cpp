@@ -195,7 +195,12 @@ void TForm::ReadWindowResource(const TFormResource& resource) {
   window->setWindowFlags(WindowFlagsOf(resource));
   window->setWindowTitle(ToQt(resource.Caption));
   window->setFont(ToQFont(resource.Font));
-  window->setGeometry(resource.Left, resource.Top, resource.ClientWidth, resource.ClientHeight);
+  // A form's left and top place its outer window, frame included; only the
+  // size is the client area's. move() asks the window manager for exactly
+  // that (Qt maps the window with north-west gravity), so the frame's corner
+  // lands there whatever frame the window manager draws.
+  window->move(resource.Left, resource.Top);
+  window->resize(resource.ClientWidth, resource.ClientHeight);
   if (resource.BorderStyle != TBorderStyle::bsSizeable)
     window->setFixedSize(resource.ClientWidth, resource.ClientHeight);
   QPalette palette = window->palette();

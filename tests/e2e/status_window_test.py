@@ -43,9 +43,18 @@ class StatusWindowWithValidFiles(SharedDesktopTest):
         self.app.assert_no_error_box_for(QUIET_SECONDS)
         self.assertTrue(self.app.process.running())
 
-    def test_client_area_is_at_192_107_and_104_by_39(self):
+    def test_frame_is_at_192_107_around_a_client_area_of_104_by_39(self):
         self.assertEqual(self.windows.title(self.window), STATUS_TITLE)
-        self.assertEqual(self.windows.geometry(self.window).rect, (192, 107, 104, 39))
+        client = self.windows.geometry(self.window)
+        extents = self.windows.frame_extents(self.window)
+        self.assertIsNotNone(extents, "the window manager reports no frame")
+        left, right, top, bottom = extents
+        self.assertGreater(top, 0, f"no title bar in the frame {extents}")
+        # The outer window, frame included, has its corner at the designed
+        # place; the client area sits inside the frame.
+        self.assertEqual((client.x - left, client.y - top), (192, 107),
+                         f"client {client}, frame extents {extents}")
+        self.assertEqual((client.width, client.height), (104, 39))
 
     def test_cannot_be_resized_minimised_or_maximised(self):
         hints = self.windows.normal_hints(self.window)

@@ -177,6 +177,21 @@ class Windows:
         return Geometry(int(field("Absolute upper-left X")), int(field("Absolute upper-left Y")),
                         int(field("Width")), int(field("Height")), field("Map State"))
 
+    def frame_extents(self, wid):
+        """_NET_FRAME_EXTENTS, the frame the window manager put round the
+        window: (left, right, top, bottom); None before it is managed."""
+        value = self.xprop(wid, "_NET_FRAME_EXTENTS")
+        if value is None or "=" not in value:
+            return None
+        return tuple(int(v) for v in value.split("=", 1)[1].split(","))
+
+    def outer_rect(self, wid):
+        """The window with its frame: (x, y, width, height) on the screen."""
+        client = self.geometry(wid)
+        left, right, top, bottom = self.frame_extents(wid)
+        return (client.x - left, client.y - top, client.width + left + right,
+                client.height + top + bottom)
+
     def pid(self, wid):
         value = self.xprop(wid, "_NET_WM_PID")
         return int(value.split("=")[1]) if value and "=" in value else None
