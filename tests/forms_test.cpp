@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -30,6 +31,32 @@ INSTANTIATE_TEST_SUITE_P(Messages, ErrorBoxTextRule,
                                                    "'x' is not a valid integer value."},
                                            // A byte above 0x7F compares as unsigned: above ".".
                                            BoxCase{"\xC9", "\xC9."}));
+
+// What the box shows: the same text in UTF-8, control bytes as their
+// pictures except the line end and the tab, which read as white space;
+// markup is left as it is, for the box to show and never render.
+struct ScreenCase {
+  std::string message;
+  const char* shown;  // UTF-8
+};
+
+class ErrorBoxScreenTextOf : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ErrorBoxScreenTextOf, KeepsEveryCharacterVisible) {
+  EXPECT_EQ(ErrorBoxScreenText(GetParam().message), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ErrorBoxScreenTextOf,
+    ::testing::Values(
+        ScreenCase{"'1\t' is not a valid integer value", "'1\t' is not a valid integer value."},
+        ScreenCase{"two\nlines", "two\nlines."},
+        ScreenCase{std::string("'\0\0' is not a valid floating point value", 40),
+                   "'\u2400\u2400' is not a valid floating point value."},
+        ScreenCase{"\x01", "\u2401"}, ScreenCase{"a\rb", "a\u240Db."}, ScreenCase{"\x1F", "\u241F"},
+        ScreenCase{"\x1B[1m", "\u241B[1m."},
+        ScreenCase{"'<b>1' is not a valid integer value", "'<b>1' is not a valid integer value."},
+        ScreenCase{"\xC9", "\u0419."}));
 
 // A text no box can show keeps its beginning and its end, the full stop
 // rule applied to the whole message.

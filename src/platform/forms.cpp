@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/cp1251.h"
+
 namespace {
 
 // "…" in code page 1251.
@@ -47,6 +49,26 @@ AnsiString ErrorBoxText(const AnsiString& message) {
   AnsiString text = message.substr(0, head) + kEllipsis;
   text.append(message, message.size() - (full_stop ? tail - 1 : tail), AnsiString::npos);
   return full_stop ? text + "." : text;
+}
+
+std::string ErrorBoxScreenText(const AnsiString& message) {
+  // Code page 1251 keeps the control bytes where they are, and in UTF-8
+  // every byte below 0x20 is a control character of its own.
+  const std::string text = Cp1251ToUtf8(ErrorBoxText(message));
+  std::string shown;
+  shown.reserve(text.size());
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 || c == '\n' || c == '\t') {
+      shown += c;
+    } else {
+      // U+2400 + byte, the control picture, as three bytes of UTF-8.
+      shown += '\xE2';
+      shown += static_cast<char>(0x90 + (byte >> 6));
+      shown += static_cast<char>(0x80 + (byte & 0x3F));
+    }
+  }
+  return shown;
 }
 
 void TFont::Assign(const TFontData& data) {
@@ -163,7 +185,7 @@ void TApplication::ShowException(const std::exception& error) {
     return;
   }
   ++open_error_boxes_;
-  ShowErrorBox(ErrorBoxText(message));
+  ShowErrorBox(ErrorBoxScreenText(message));
   --open_error_boxes_;
 }
 

@@ -281,8 +281,9 @@ class TApplication : public TComponent {
 
  private:
   void RegisterForm(TForm* form);
-  // The toolkit's modal box with `text`; returns once it is closed.
-  void ShowErrorBox(const AnsiString& text);
+  // The toolkit's modal box with `screen_text` (UTF-8, shown as plain
+  // text); returns once it is closed.
+  void ShowErrorBox(const std::string& screen_text);
   int open_error_boxes_ = 0;
   std::unique_ptr<Impl> impl_;
 };
@@ -296,3 +297,10 @@ constexpr std::size_t kErrorBoxTextLimit = 1000;
 // empty and its last byte is above "."; a longer text than
 // kErrorBoxTextLimit keeps its beginning and its end with "…" between.
 AnsiString ErrorBoxText(const AnsiString& message);
+
+// The error box's text as the box shows it, in UTF-8 and always as plain
+// text: ErrorBoxText of the message, with every control byte but the line
+// end and the tab as its picture (U+2400 and on), so that neither the
+// screen nor a screen reader loses what follows a NUL; a tab stays white
+// space.
+std::string ErrorBoxScreenText(const AnsiString& message);

@@ -68,15 +68,6 @@ struct ApplicationWindow {
   bool visible = false;
 };
 
-// Control bytes in a message (a line of a file full of NUL bytes, quoted
-// by a conversion error) as their pictures, so that neither the screen nor
-// a screen reader loses what follows them.
-QString WithVisibleControls(QString text) {
-  for (QChar& c : text)
-    if (c.unicode() < 0x20 && c != QLatin1Char('\n')) c = QChar(0x2400 + c.unicode());
-  return text;
-}
-
 }  // namespace
 
 struct TForm::Impl {
@@ -297,9 +288,12 @@ void TApplication::Run() {
   DestroyComponents();  // frees the forms, which stops their timers
 }
 
-void TApplication::ShowErrorBox(const AnsiString& text) {
-  QMessageBox box(QMessageBox::Critical, ToQt(impl_->title), WithVisibleControls(ToQt(text)),
+void TApplication::ShowErrorBox(const std::string& screen_text) {
+  QMessageBox box(QMessageBox::Critical, ToQt(impl_->title), QString::fromStdString(screen_text),
                   QMessageBox::Ok);
+  // A message quotes lines of the user's files, which may hold anything that
+  // looks like markup: the box shows the text, never renders it.
+  box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

@@ -25,10 +25,7 @@ constexpr UINT_PTR kTimerId = 1;
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
-// The system's text is code page 1251 whatever the user's ANSI code page,
-// so it reaches the screen as Unicode.
-std::wstring Widen(const AnsiString& text) {
-  std::string utf8 = Cp1251ToUtf8(text);
+std::wstring WideFromUtf8(const std::string& utf8) {
   if (utf8.empty()) return std::wstring();
   int length =
       MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -36,6 +33,10 @@ std::wstring Widen(const AnsiString& text) {
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
   return wide;
 }
+
+// The system's text is code page 1251 whatever the user's ANSI code page,
+// so it reaches the screen as Unicode.
+std::wstring Widen(const AnsiString& text) { return WideFromUtf8(Cp1251ToUtf8(text)); }
 
 // TColor has COLORREF's layout; system colours follow the user's settings.
 COLORREF ToColorRef(TColor color) {
@@ -501,7 +502,10 @@ void TApplication::Run() {
   DestroyComponents();  // frees the forms, which stops their timers
 }
 
-void TApplication::ShowErrorBox(const AnsiString& text) {
+void TApplication::ShowErrorBox(const std::string& screen_text) {
   ThreadWindowsDisabled disabled;
-  MessageBoxW(Handle(), Widen(text).c_str(), Widen(impl_->title).c_str(), MB_ICONSTOP | MB_OK);
+  // The box's static text expands tabs; a NUL arrives as its picture, so
+  // nothing after it is cut off.
+  MessageBoxW(Handle(), WideFromUtf8(screen_text).c_str(), Widen(impl_->title).c_str(),
+              MB_ICONSTOP | MB_OK);
 }

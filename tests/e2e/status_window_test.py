@@ -142,6 +142,12 @@ class ErrorBoxAtStart(unittest.TestCase):
         # NUL bytes are shown as their pictures, so nothing after them is lost.
         ("a file of NUL bytes", {RANGE_FILE: bytes(4096), BROWSER_FILE: NO_BROWSERS}, None,
          "'\N{SYMBOL FOR NULL}\N{SYMBOL FOR NULL}' is not a valid floating point value."),
+        # The box shows the line as it stands: markup is not rendered (it
+        # would read "'1' is ...", in bold), a tab stays white space.
+        ("a line holding markup", {RANGE_FILE: "<b>1.0.0.0/8\n", BROWSER_FILE: NO_BROWSERS},
+         None, "'<b>1' is not a valid integer value."),
+        ("a tab in a line", {RANGE_FILE: "1\t.0.0.0/8\n", BROWSER_FILE: NO_BROWSERS}, None,
+         "'1\t' is not a valid integer value."),
         ("a bad 51st line after 50 good ones",
          {RANGE_FILE: "".join(f"{i}.0.0.0/8\n" for i in range(1, 51)) + "no block\n",
           BROWSER_FILE: NO_BROWSERS}, None, "More than 50 blocks in Korvalin.txt."),

@@ -177,4 +177,39 @@ TEST(ErrorBoxOnWindows, IsAStopBoxOwnedByTheApplicationWindowThatHoldsTicks) {
   form.Close();
 }
 
+struct BoxTextCase {
+  const char* what;
+  std::string message;
+  const wchar_t* shown;
+};
+
+class ErrorBoxTextOnWindows : public ::testing::TestWithParam<BoxTextCase> {};
+
+// The same rule as on every desktop: a tab is white space, a NUL shows as
+// its picture instead of cutting the text off there.
+TEST_P(ErrorBoxTextOnWindows, KeepsEveryCharacterVisible) {
+  TForm1 form(nullptr);
+  form.Show();
+  HWND window = FindTopLevel(L"KorvalinForm", L"v 2.1");
+  ASSERT_NE(window, nullptr);
+  BoxSeen seen;
+  std::thread reader([&] { seen = ReadAndDismissBox(window); });
+  Application->ShowException(EConvertError(GetParam().message));
+  reader.join();
+  ASSERT_TRUE(seen.found);
+  EXPECT_EQ(seen.text, GetParam().shown);
+  form.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ErrorBoxTextOnWindows,
+    ::testing::Values(BoxTextCase{"Tab", "'1\t' is not a valid integer value",
+                                  L"'1\t' is not a valid integer value."},
+                      BoxTextCase{"Nul",
+                                  std::string("'\0\0' is not a valid floating point value", 40),
+                                  L"'\u2400\u2400' is not a valid floating point value."},
+                      BoxTextCase{"Markup", "'<b>1' is not a valid integer value",
+                                  L"'<b>1' is not a valid integer value."}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 }  // namespace
