@@ -162,6 +162,11 @@ TEST(Component, OwnerFreesWhatItOwns) {
   EXPECT_EQ(alive, 0);
 }
 
+#ifdef _WIN32
+// On Windows the application window is a real window of user32. On Linux it
+// has no window of its own, only the flag behind its taskbar button, and
+// what a person sees of that button is checked on a desktop
+// (tests/e2e/status_window_test.py).
 TEST(ApplicationWindow, ShowWindowHidesAndShowsIt) {
   HWND window = Application->Handle();
   ShowWindow(window, SW_SHOW);
@@ -169,5 +174,6 @@ TEST(ApplicationWindow, ShowWindowHidesAndShowsIt) {
   ShowWindow(window, SW_HIDE);
   EXPECT_FALSE(IsWindowVisible(window));
 }
+#endif
 
 }  // namespace

@@ -62,8 +62,10 @@ class FormWindow : public QWidget {
 };
 
 // The hidden application window: it owns the program's windows and carries
-// the title. On this desktop it is never mapped; only its visibility, which
-// the program may change, is kept.
+// the title and the program's taskbar button. On this desktop it has no
+// window of its own: the main form carries its button, when the form is
+// shown while the application window is visible. The program hides it in
+// FormShow, before the form is first mapped.
 struct ApplicationWindow {
   bool visible = false;
 };
@@ -207,7 +209,9 @@ void TForm::CreateHandle() {}
 void TForm::ShowHandle() {
   FormWindow* window = impl_->window.get();
   window->winId();  // the native window, so its states can be set before it is mapped
-  MarkWindowWithoutTaskbarButton(window, impl_->stay_on_top);
+  const bool carries_button =
+      Application->MainForm() == this && IsWindowVisible(Application->Handle());
+  MarkWindowStates(window, carries_button, impl_->stay_on_top);
   window->show();
 }
 

@@ -19,14 +19,21 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
   return atom;
 }
 
+// The live X connection, or null when the platform is not xcb (the
+// offscreen platform has none).
+xcb_connection_t* Connection() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
 }  // namespace
 
-void MarkWindowWithoutTaskbarButton(QWidget* window, bool stay_on_top) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr) return;
-  xcb_connection_t* connection = x11->connection();
-  std::vector<xcb_atom_t> states = {Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR")};
+void MarkWindowStates(QWidget* window, bool taskbar_button, bool stay_on_top) {
+  xcb_connection_t* connection = Connection();
+  if (connection == nullptr) return;
+  std::vector<xcb_atom_t> states;
+  if (!taskbar_button) states.push_back(Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"));
   if (stay_on_top) states.push_back(Atom(connection, "_NET_WM_STATE_ABOVE"));
   // Qt merges its own states into what it finds here before it maps the window.
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),

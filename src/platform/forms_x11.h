@@ -3,11 +3,12 @@
 
 class QWidget;
 
-// Asks the window manager to give `window` no taskbar button (and to keep
-// it above others when `stay_on_top`). Must run after the native window
-// exists and before it is mapped, on every show: the window manager drops
-// the states when the window is withdrawn. Does nothing off X11.
-void MarkWindowWithoutTaskbarButton(QWidget* window, bool stay_on_top);
+// Asks the window manager to give `window` a taskbar button only when
+// `taskbar_button`, and to keep it above others when `stay_on_top`. Must
+// run after the native window exists and before it is mapped, on every
+// show: the window manager drops the states when the window is withdrawn.
+// Does nothing off X11.
+void MarkWindowStates(QWidget* window, bool taskbar_button, bool stay_on_top);
 
 // True when the X display that DISPLAY names accepts a connection.
 bool X11DisplayReachable();

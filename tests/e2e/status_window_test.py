@@ -74,9 +74,19 @@ class StatusWindowWithValidFiles(SharedDesktopTest):
         self.assertNotIn("maximize", functions)
 
     def test_stays_on_top_without_a_taskbar_button(self):
+        # The program's button is the application window's, which the status
+        # window carries here until FormShow hides the application window.
         state = self.windows.state(self.window)
         self.assertIn("_NET_WM_STATE_ABOVE", state)
         self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", state)
+
+    def test_shows_no_window_but_the_status_window(self):
+        # The application window has no window of its own on this desktop,
+        # and nothing else of the program is on the screen.
+        made = self.windows.windows_of_client(self.window)
+        self.assertIn(self.window, made)
+        shown = [wid for wid in made if self.windows.is_viewable(wid)]
+        self.assertEqual(shown, [self.window], [hex(wid) for wid in shown])
 
     def test_both_labels_are_empty(self):
         labels = self.app.labels()

@@ -1,6 +1,8 @@
 """The X windows of a desktop, seen from outside as a window manager or a
 person sees them: titles, properties, geometry, keys and the close box."""
 
+import ctypes
+import ctypes.util
 import re
 import subprocess
 import time
@@ -191,6 +193,37 @@ class Windows:
         left, right, top, bottom = self.frame_extents(wid)
         return (client.x - left, client.y - top, client.width + left + right,
                 client.height + top + bottom)
+
+    def wm_state(self, wid):
+        """WM_STATE's state as xprop names it ("Normal", "Iconic",
+        "Withdrawn"), or None when the window manager set none."""
+        value = self.xprop(wid, "WM_STATE") or ""
+        match = re.search(r"window state:\s*(\w+)", value)
+        return match.group(1) if match else None
+
+    def windows_of_client(self, wid):
+        """Every window in the tree that the X client owning `wid` made,
+        mapped or not: those whose resource id has the same client bits."""
+        mask = self._resource_id_mask()
+        tree = self._run("xwininfo", "-root", "-tree").stdout.decode()
+        ids = [int(v, 16) for v in re.findall(r"^\s*(0x[0-9a-f]+)", tree, re.M)]
+        return [other for other in ids if other & ~mask == wid & ~mask]
+
+    def _resource_id_mask(self):
+        """The bits of a resource id that a client chooses; the others name
+        the client. The X server tells every client in its connection setup."""
+        xcb = ctypes.CDLL(ctypes.util.find_library("xcb"))
+        xcb.xcb_connect.restype = ctypes.c_void_p
+        xcb.xcb_get_setup.restype = ctypes.POINTER(ctypes.c_uint32)
+        xcb.xcb_get_setup.argtypes = [ctypes.c_void_p]
+        xcb.xcb_disconnect.argtypes = [ctypes.c_void_p]
+        connection = xcb.xcb_connect(self.env["DISPLAY"].encode(), None)
+        try:
+            # xcb_setup_t: 12 bytes of status and versions, then the
+            # resource id base and mask.
+            return xcb.xcb_get_setup(connection)[4]
+        finally:
+            xcb.xcb_disconnect(connection)
 
     def pid(self, wid):
         value = self.xprop(wid, "_NET_WM_PID")
