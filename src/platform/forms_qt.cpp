@@ -53,11 +53,29 @@ Qt::WindowFlags WindowFlagsOf(const TFormResource& resource) {
 class FormWindow : public QWidget {
  public:
   std::function<void()> on_close;
+  bool has_minimize_box = true;
 
  protected:
   void closeEvent(QCloseEvent* event) override {
     QWidget::closeEvent(event);
     if (event->isAccepted() && on_close) on_close();
+  }
+
+  // Some window managers (openbox) draw a minimise button on a window that
+  // offers none, and a window without a minimise box usually has no taskbar
+  // button either: minimised, it could never be brought back. Such a window
+  // comes back at once, as if the button were not there.
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || has_minimize_box ||
+        !(windowState() & Qt::WindowMinimized))
+      return;
+    // Not from inside the state change that Qt is still delivering.
+    QTimer::singleShot(0, this, [this] {
+      if (!(windowState() & Qt::WindowMinimized) || !isVisible()) return;
+      setWindowState(windowState() & ~Qt::WindowMinimized);
+      show();
+    });
   }
 };
 
@@ -194,6 +212,7 @@ void TForm::ReadWindowResource(const TFormResource& resource) {
   // lands there whatever frame the window manager draws.
   window->move(resource.Left, resource.Top);
   window->resize(resource.ClientWidth, resource.ClientHeight);
+  window->has_minimize_box = (resource.BorderIcons & biMinimize) != 0;
   if (resource.BorderStyle != TBorderStyle::bsSizeable)
     window->setFixedSize(resource.ClientWidth, resource.ClientHeight);
   QPalette palette = window->palette();

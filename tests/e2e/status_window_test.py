@@ -7,14 +7,18 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop import Desktop  # noqa: E402
 from desktop_case import DesktopTest, SharedDesktopTest  # noqa: E402
-from korvalin import (BINARY, BROWSER_FILE, RANGE_FILE, STATUS_TITLE, Directory,  # noqa: E402
-                      Fifo, Korvalin, SymlinkTo, assert_binary_exists, write_files)
+from korvalin import (BINARY, BROWSER_FILE, INSIDE, RANGE_FILE, STATUS_TITLE,  # noqa: E402
+                      Directory, Fifo, Korvalin, SymlinkTo, assert_binary_exists, write_files)
+from waiting import wait_until  # noqa: E402
+
+FAKE_BROWSER = os.environ.get("FAKE_BROWSER_BIN", "")
 
 ONE_BLOCK = "10.0.0.0/8\n"
 NO_BROWSERS = "; no browser is watched\n"
@@ -22,6 +26,8 @@ VALID = {RANGE_FILE: ONE_BLOCK, BROWSER_FILE: NO_BROWSERS}
 
 def setUpModule():
     assert_binary_exists()
+    if not os.access(FAKE_BROWSER, os.X_OK):
+        raise AssertionError(f"no stand-in browser at {FAKE_BROWSER!r}; set FAKE_BROWSER_BIN")
 
 
 # Long enough for a few ticks of the one-second timer, so that a box raised
@@ -97,6 +103,39 @@ class StatusWindowWithValidFiles(SharedDesktopTest):
         colours = shot.colours(self.windows.geometry(self.window).rect)
         self.assertEqual(len(colours), 1, f"more than the background in {shot.path}: "
                                           f"{colours.most_common(4)}")
+
+
+class Iconified(DesktopTest):
+    """The window manager draws a minimise button on the window, although it
+    has no minimise box; with no taskbar button to bring it back, the window
+    comes back at once, as it was, showing its labels."""
+
+    WAYS = ["WM_CHANGE_STATE", "_NET_WM_STATE_HIDDEN"]
+
+    def test_comes_back_at_once(self):
+        browser = self.desktop.spawn([FAKE_BROWSER, "--service", "Page", "--reply",
+                                      '"http://10.1.2.3/index.html","Ten"'], name="browser")
+        browser.wait_for_line("ready")
+        app = self.start_korvalin({RANGE_FILE: ONE_BLOCK, BROWSER_FILE: "Page\n"})
+        window = app.status_window()
+        app.wait_label_texts(("10.1.2.3", INSIDE))
+        windows = self.desktop.windows
+        for how in self.WAYS:
+            with self.subTest(how):
+                windows.iconify(window, how)
+                # Long enough for the window manager to have iconified it.
+                time.sleep(1.0)
+                wait_until(lambda: windows.is_viewable(window), 5.0, what="the window mapped")
+                self.assertEqual(windows.wm_state(window), "Normal")
+                state = windows.state(window)
+                self.assertNotIn("_NET_WM_STATE_HIDDEN", state)
+                self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", state)
+                self.assertIn("_NET_WM_STATE_ABOVE", state)
+                self.assertEqual(windows.outer_rect(window)[:2], (192, 107))
+                self.assertEqual(app.label_texts(), ("10.1.2.3", INSIDE))
+                green, red = app.verdict_pixels(self.desktop.screen.shot(f"back-{how}"))
+                self.assertGreater(green, 0, "the verdict is not on the screen")
+        self.assertEqual(app.close(), 0)
 
 
 class Closing(DesktopTest):

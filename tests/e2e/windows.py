@@ -242,6 +242,17 @@ class Windows:
         focus = self._run("xdotool", "getwindowfocus", "-f", check=False).stdout.decode().strip()
         return focus.isdigit() and int(focus) == wid
 
+    def iconify(self, wid, how):
+        """Asks the window manager to iconify the window, as its minimise
+        button does: "WM_CHANGE_STATE" (the ICCCM request) or
+        "_NET_WM_STATE_HIDDEN" (the EWMH one)."""
+        if how == "WM_CHANGE_STATE":
+            self._run("xdotool", "windowminimize", str(wid))
+        elif how == "_NET_WM_STATE_HIDDEN":
+            self._run("wmctrl", "-i", "-r", hex(wid), "-b", "add,hidden")
+        else:
+            raise ValueError(how)
+
     def close(self, wid):
         """Asks the window manager to close the window, as its close box does."""
         self._run("wmctrl", "-i", "-c", hex(wid))
