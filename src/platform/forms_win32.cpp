@@ -168,7 +168,8 @@ struct TForm::Impl {
   HWND window = nullptr;
   AnsiString caption;
   StyleBits style = {WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0};
-  RECT client = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};  // left, top, width, height
+  // The outer window's left and top, the client area's width and height.
+  RECT client = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
   SIZE fixed_size = {0, 0};  // the outer size of a form that cannot be resized, else 0
   COLORREF color = GetSysColor(COLOR_BTNFACE);
   std::vector<TLabel*> labels;  // in creation order, drawn in that order
@@ -233,14 +234,12 @@ struct TLabel::Impl {
 void TForm::Impl::EnsureWindow() {
   if (window != nullptr) return;
   RegisterWindowClasses();
-  // The place and size given are the client area's; the frame goes round it.
-  RECT outer = client;
+  // The left and top given place the outer window, frame included; the size
+  // given is the client area's, and the frame goes round it.
   int left = client.left, top = client.top, width = CW_USEDEFAULT, height = CW_USEDEFAULT;
   if (client.left != CW_USEDEFAULT) {
-    outer = {client.left, client.top, client.left + client.right, client.top + client.bottom};
+    RECT outer = {0, 0, client.right, client.bottom};
     AdjustWindowRectEx(&outer, style.style, FALSE, style.ex_style);
-    left = outer.left;
-    top = outer.top;
     width = outer.right - outer.left;
     height = outer.bottom - outer.top;
     if (!(style.style & WS_THICKFRAME)) fixed_size = {width, height};

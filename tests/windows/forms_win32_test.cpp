@@ -54,14 +54,20 @@ TEST(StatusWindowOnWindows, IsAFixedTopmostWindowOwnedByTheApplicationWindow) {
   EXPECT_EQ(owner, Application->Handle());
   EXPECT_EQ(TitleOf(owner), L"Korvalin");
 
+  // The outer window at the designed place, the client area of the designed
+  // size inside its frame.
+  RECT outer;
+  GetWindowRect(window, &outer);
+  EXPECT_EQ(outer.left, 192);
+  EXPECT_EQ(outer.top, 107);
   RECT client;
   GetClientRect(window, &client);
-  POINT origin = {0, 0};
-  ClientToScreen(window, &origin);
-  EXPECT_EQ(origin.x, 192);
-  EXPECT_EQ(origin.y, 107);
   EXPECT_EQ(client.right, 104);
   EXPECT_EQ(client.bottom, 39);
+  POINT origin = {0, 0};
+  ClientToScreen(window, &origin);
+  EXPECT_GT(origin.y, outer.top) << "no title bar above the client area";
+  EXPECT_GE(origin.x, outer.left);
 }
 
 TEST(StatusWindowOnWindows, ShowingHidesTheApplicationWindowAndShowsTheForm) {

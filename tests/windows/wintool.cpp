@@ -1,7 +1,9 @@
 // Reads another program's windows and resources through user32, as a person
 // or an accessibility tool sees them, for the end-to-end tests under Wine.
 //
-//   wintool window TITLE [WAIT_MS]   the visible top-level window TITLE, as key=value lines
+//   wintool window TITLE [WAIT_MS]   the visible top-level window TITLE, as key=value lines:
+//                                    styles, window= its outer rectangle and client= its
+//                                    client area (left,top,width,height on the screen), owner
 //                                    (for a dialog box also its text, buttons and icon)
 //   wintool count TITLE              how many visible top-level windows have that title
 //   wintool press TITLE              presses OK in the dialog box TITLE
@@ -129,6 +131,10 @@ int ShowWindowFacts(const char* title, DWORD wait_ms) {
       {"appwindow", ex_style, WS_EX_APPWINDOW}, {"toolwindow", ex_style, WS_EX_TOOLWINDOW},
   };
   for (const auto& s : styles) Print(s.name, (s.bits & s.mask) == s.mask ? 1 : 0);
+  RECT outer;
+  GetWindowRect(window, &outer);
+  std::printf("window=%ld,%ld,%ld,%ld\n", outer.left, outer.top, outer.right - outer.left,
+              outer.bottom - outer.top);
   RECT client;
   GetClientRect(window, &client);
   POINT origin = {0, 0};

@@ -13,12 +13,11 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from wine_desktop import (CLIENT_HEIGHT, CLIENT_LEFT, CLIENT_TOP, CLIENT_WIDTH, FAKE_BROWSER,
-                          GREEN, KORVALIN, LABEL1_ROWS, LABEL2_ROWS, RED, WINTOOL, Screenshot,
-                          WineProcess, close_like_a_person, keep_wineserver_running,
-                          missing_environment,
-                          visible_windows_titled, wait_until, window_facts, wintool,
-                          x_window_property)
+from wine_desktop import (CLIENT_HEIGHT, CLIENT_WIDTH, FAKE_BROWSER, GREEN, KORVALIN,
+                          LABEL1_ROWS, LABEL2_ROWS, RED, WINDOW_LEFT, WINDOW_TOP, WINTOOL,
+                          Screenshot, WineProcess, close_like_a_person, keep_wineserver_running,
+                          missing_environment, rect_of, visible_windows_titled, wait_until,
+                          window_facts, wintool, x_window_property)
 
 STATUS_WINDOW = "v 2.1"
 TITLE = "Korvalin"
@@ -58,8 +57,8 @@ class KorvalinCase(unittest.TestCase):
         with open(os.path.join(self.dir, name), "w", encoding="latin-1", newline="") as f:
             f.write(text)
 
-    def start(self, program, *args, stdout=subprocess.DEVNULL):
-        process = WineProcess(program, args, cwd=self.dir, stdout=stdout)
+    def start(self, program, *args, **options):
+        process = WineProcess(program, args, cwd=self.dir, **options)
         self.processes.append(process)
         return process
 
@@ -68,13 +67,19 @@ class KorvalinCase(unittest.TestCase):
         self.assertTrue(browser.wait_for_line("ready"), "fake-browser.exe did not come up")
         return browser
 
-    def start_korvalin(self):
-        return self.start(KORVALIN)
+    def start_korvalin(self, **options):
+        return self.start(KORVALIN, **options)
 
     def status_window(self):
+        """What user32 tells of the status window, once it is up; keeps its
+        client area's corner for reading the screen."""
         facts = window_facts(STATUS_WINDOW)
         self.assertIsNotNone(facts, "the status window did not come up")
+        self.client = rect_of(facts, "client")[:2]
         return facts
+
+    def label_colours(self, screen, rows):
+        return screen.colours_in_client_rows(self.client, rows)
 
     def close_and_expect_exit_code_0(self, korvalin):
         close_like_a_person(STATUS_WINDOW)
@@ -84,15 +89,15 @@ class KorvalinCase(unittest.TestCase):
         """A screenshot whose lower label has `colour`, or None after a while."""
         def shot():
             screen = Screenshot()
-            return screen if colour in screen.colours_in_client_rows(LABEL2_ROWS) else None
+            return screen if colour in self.label_colours(screen, LABEL2_ROWS) else None
         return wait_until(shot, timeout=15)
 
     def save_screenshot(self, screen, name):
         if SCREENSHOTS:
             os.makedirs(SCREENSHOTS, exist_ok=True)
             # The window with its frame and some desktop round it.
-            screen.save_png(os.path.join(SCREENSHOTS, name), CLIENT_LEFT - 40, CLIENT_TOP - 50,
-                            CLIENT_WIDTH + 80, CLIENT_HEIGHT + 80)
+            screen.save_png(os.path.join(SCREENSHOTS, name), WINDOW_LEFT - 40, WINDOW_TOP - 40,
+                            CLIENT_WIDTH + 100, CLIENT_HEIGHT + 100)
 
 
 class StatusWindow(KorvalinCase):
@@ -104,10 +109,17 @@ class StatusWindow(KorvalinCase):
         expected = {
             "class": "KorvalinForm", "caption": "1", "sysmenu": "1", "minimizebox": "0",
             "maximizebox": "0", "thickframe": "0", "topmost": "1", "appwindow": "0",
-            "client": f"{CLIENT_LEFT},{CLIENT_TOP},{CLIENT_WIDTH},{CLIENT_HEIGHT}",
             "owner_class": "KorvalinApplication", "owner_title": TITLE, "owner_visible": "0",
         }
         self.assertEqual({k: facts.get(k) for k in expected}, expected)
+        # The outer window, frame included, at the designed place; the client
+        # area of the designed size inside it, below the title bar.
+        left, top, width, height = rect_of(facts, "window")
+        client_left, client_top, client_width, client_height = rect_of(facts, "client")
+        self.assertEqual((left, top), (WINDOW_LEFT, WINDOW_TOP), f"window {facts['window']}")
+        self.assertEqual((client_width, client_height), (CLIENT_WIDTH, CLIENT_HEIGHT))
+        self.assertGreater(client_top, top, f"no title bar: client {facts['client']}")
+        self.assertGreaterEqual(client_left, left)
         # What the window manager is asked for.
         state = x_window_property(STATUS_WINDOW, "_NET_WM_STATE")
         self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", state)
@@ -116,7 +128,7 @@ class StatusWindow(KorvalinCase):
         self.assertEqual(visible_windows_titled(TITLE), 0, "the application window is hidden")
         screen = Screenshot()
         for rows in (LABEL1_ROWS, LABEL2_ROWS):
-            self.assertEqual(len(screen.colours_in_client_rows(rows)), 1, "labels start empty")
+            self.assertEqual(len(self.label_colours(screen, rows)), 1, "labels start empty")
         self.close_and_expect_exit_code_0(korvalin)
 
     def test_shows_each_verdict_in_its_colour_and_empties_when_no_browser_answers(self):
@@ -132,20 +144,20 @@ class StatusWindow(KorvalinCase):
 
         inside = self.wait_for_label2_colour(GREEN)
         self.assertIsNotNone(inside, "no green verdict for 10.1.2.3 in 10.0.0.0/8")
-        self.assertNotIn(RED, inside.colours_in_client_rows(LABEL2_ROWS))
-        self.assertGreater(len(inside.colours_in_client_rows(LABEL1_ROWS)), 1,
+        self.assertNotIn(RED, self.label_colours(inside, LABEL2_ROWS))
+        self.assertGreater(len(self.label_colours(inside, LABEL1_ROWS)), 1,
                            "the address is shown")
         self.save_screenshot(inside, "inside.png")
 
         self.write("page.txt", '"http://192.0.2.7/","Outside"')
         outside = self.wait_for_label2_colour(RED)
         self.assertIsNotNone(outside, "no red verdict for 192.0.2.7")
-        self.assertNotIn(GREEN, outside.colours_in_client_rows(LABEL2_ROWS))
+        self.assertNotIn(GREEN, self.label_colours(outside, LABEL2_ROWS))
         self.save_screenshot(outside, "outside.png")
 
         browser.stop()
         emptied = wait_until(lambda: all(
-            len(Screenshot().colours_in_client_rows(rows)) == 1
+            len(self.label_colours(Screenshot(), rows)) == 1
             for rows in (LABEL1_ROWS, LABEL2_ROWS)), timeout=15)
         self.assertTrue(emptied, "the labels did not go empty without a browser")
         self.close_and_expect_exit_code_0(korvalin)

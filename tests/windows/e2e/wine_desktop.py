@@ -17,8 +17,11 @@ KORVALIN = os.path.join(BUILD, "korvalin.exe")
 FAKE_BROWSER = os.path.join(BUILD, "fake-browser.exe")
 WINTOOL = os.path.join(BUILD, "tests", "windows", "wintool.exe")
 
-# The status window's client area as designed, in screen pixels.
-CLIENT_LEFT, CLIENT_TOP, CLIENT_WIDTH, CLIENT_HEIGHT = 192, 107, 104, 39
+# The status window as designed, in screen pixels: the outer window, frame
+# included, has its corner at WINDOW_LEFT, WINDOW_TOP; the client area is
+# CLIENT_WIDTH x CLIENT_HEIGHT inside the frame.
+WINDOW_LEFT, WINDOW_TOP = 192, 107
+CLIENT_WIDTH, CLIENT_HEIGHT = 104, 39
 # The two labels' rows of the client area: Label1 from 8, Label2 from 24.
 LABEL1_ROWS = (8, 22)
 LABEL2_ROWS = (24, 38)
@@ -119,6 +122,11 @@ def window_facts(title, wait_ms=10000):
     return facts if code == 0 else None
 
 
+def rect_of(facts, key):
+    """A window's rectangle from window_facts: (left, top, width, height)."""
+    return tuple(int(v) for v in facts[key].split(","))
+
+
 def visible_windows_titled(title):
     return int(run_wintool("count", title)[1].strip() or "-1")
 
@@ -157,11 +165,13 @@ class Screenshot:
         i = (y * self.width + x) * 3
         return tuple(self.pixels[i:i + 3])
 
-    def colours_in_client_rows(self, rows):
-        """Every colour in the status window's client area between the rows."""
+    def colours_in_client_rows(self, client, rows):
+        """Every colour between the rows of the status window's client area,
+        whose corner on the screen is `client` (left, top)."""
+        left, top = client
         found = set()
-        for y in range(CLIENT_TOP + rows[0], CLIENT_TOP + rows[1]):
-            for x in range(CLIENT_LEFT, CLIENT_LEFT + CLIENT_WIDTH):
+        for y in range(top + rows[0], top + rows[1]):
+            for x in range(left, left + CLIENT_WIDTH):
                 found.add(self.pixel(x, y))
         return found
 
