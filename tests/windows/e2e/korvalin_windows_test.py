@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -160,6 +161,44 @@ class StatusWindow(KorvalinCase):
             len(self.label_colours(Screenshot(), rows)) == 1
             for rows in (LABEL1_ROWS, LABEL2_ROWS)), timeout=15)
         self.assertTrue(emptied, "the labels did not go empty without a browser")
+        self.close_and_expect_exit_code_0(korvalin)
+
+
+class HttpsPage(KorvalinCase):
+    """An https page has an empty host, which names no server: no lookup is
+    made (Windows would answer the empty name with this machine's own
+    address), and the labels stay empty."""
+
+    def test_gives_empty_labels_and_no_lookup(self):
+        self.write("Korvalin.txt", "0.0.0.0/0\n")  # every address inside: any verdict shows
+        self.write("browsers.txt", "KorvalinE2E.Page\n")
+        self.write("page.txt", '"https://10.1.2.3/index.html","Secure"')
+        self.start_browser("KorvalinE2E.Page", "--reply-file", os.path.join(self.dir, "page.txt"))
+        trace_path = os.path.join(self.dir, "winsock.trace")
+        with open(trace_path, "wb") as trace:
+            korvalin = self.start_korvalin(trace="winsock", stderr=trace)
+        self.status_window()
+
+        def lookups():
+            with open(trace_path, encoding="latin-1") as f:
+                return [line.strip() for line in f if ":gethostbyname " in line]
+
+        # Several ticks of the page, each of which asks the browser.
+        screens = []
+        for _ in range(5):
+            time.sleep(1.0)
+            screens.append(Screenshot())
+        for screen in screens:
+            for rows in (LABEL1_ROWS, LABEL2_ROWS):
+                self.assertEqual(len(self.label_colours(screen, rows)), 1,
+                                 "a label shows something for an https page")
+        self.assertEqual(lookups(), [], "the empty host was looked up")
+
+        # The same page over http is looked up and gets its verdict, so the
+        # trace above did see every lookup there was.
+        self.write("page.txt", '"http://10.1.2.3/index.html","Plain"')
+        self.assertIsNotNone(self.wait_for_label2_colour(GREEN), "no verdict for the http page")
+        self.assertIn('"10.1.2.3"', " ".join(lookups()))
         self.close_and_expect_exit_code_0(korvalin)
 
 

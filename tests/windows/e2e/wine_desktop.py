@@ -60,13 +60,16 @@ def wait_until(condition, timeout=10.0, interval=0.1):
 
 
 class WineProcess:
-    """A Windows program started under Wine; killed by stop() if still running."""
+    """A Windows program started under Wine; killed by stop() if still running.
+    `trace` names Wine debug channels whose traces go to `stderr` (a file),
+    such as "winsock" for every call of the socket library."""
 
-    def __init__(self, program, args=(), cwd=None, stdout=subprocess.DEVNULL):
-        env = dict(os.environ, WINEDEBUG="-all")
+    def __init__(self, program, args=(), cwd=None, stdout=subprocess.DEVNULL, trace=None,
+                 stderr=subprocess.DEVNULL):
+        env = dict(os.environ, WINEDEBUG="-all" + (f",trace+{trace}" if trace else ""))
         self.process = subprocess.Popen(["wine", program, *args], cwd=cwd, env=env,
                                         stdin=subprocess.DEVNULL, stdout=stdout,
-                                        stderr=subprocess.DEVNULL)
+                                        stderr=stderr)
 
     def wait_for_line(self, expected, timeout=20.0):
         """True once the program printed the line `expected` on stdout."""
