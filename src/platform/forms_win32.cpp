@@ -25,6 +25,7 @@ constexpr UINT_PTR kTimerId = 1;
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
+// UTF-8 to the wide characters of user32's W functions.
 std::wstring WideFromUtf8(const std::string& utf8) {
   if (utf8.empty()) return std::wstring();
   int length =
@@ -168,8 +169,9 @@ struct TForm::Impl {
   HWND window = nullptr;
   AnsiString caption;
   StyleBits style = {WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0};
-  // The outer window's left and top, the client area's width and height.
-  RECT client = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+  // As designed: the outer window's left and top, the client area's width
+  // and height.
+  RECT designed = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
   SIZE fixed_size = {0, 0};  // the outer size of a form that cannot be resized, else 0
   COLORREF color = GetSysColor(COLOR_BTNFACE);
   std::vector<TLabel*> labels;  // in creation order, drawn in that order
@@ -236,9 +238,9 @@ void TForm::Impl::EnsureWindow() {
   RegisterWindowClasses();
   // The left and top given place the outer window, frame included; the size
   // given is the client area's, and the frame goes round it.
-  int left = client.left, top = client.top, width = CW_USEDEFAULT, height = CW_USEDEFAULT;
-  if (client.left != CW_USEDEFAULT) {
-    RECT outer = {0, 0, client.right, client.bottom};
+  int left = designed.left, top = designed.top, width = CW_USEDEFAULT, height = CW_USEDEFAULT;
+  if (designed.left != CW_USEDEFAULT) {
+    RECT outer = {0, 0, designed.right, designed.bottom};
     AdjustWindowRectEx(&outer, style.style, FALSE, style.ex_style);
     width = outer.right - outer.left;
     height = outer.bottom - outer.top;
@@ -411,7 +413,7 @@ bool TForm::Visible() const { return impl_->window != nullptr && IsWindowVisible
 void TForm::ReadWindowResource(const TFormResource& resource) {
   impl_->caption = resource.Caption;
   impl_->style = StyleOf(resource);
-  impl_->client = {resource.Left, resource.Top, resource.ClientWidth, resource.ClientHeight};
+  impl_->designed = {resource.Left, resource.Top, resource.ClientWidth, resource.ClientHeight};
   impl_->color = ToColorRef(resource.Color);
 }
 
