@@ -129,6 +129,7 @@ class BridgeProcess {
   BridgeProcess& operator=(const BridgeProcess&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
 
   // The exit status as waitpid gives it, once the process ended within
   // `seconds`; nothing while it still runs.

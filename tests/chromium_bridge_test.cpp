@@ -2,8 +2,15 @@
 // canned DevTools target lists on 127.0.0.1, how it finds the browser's
 // port, its command line, and its life (one per user, ends when idle,
 // started by the page query's start attempt).
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +24,7 @@
 #include "bridge_process.h"
 #include "canned_http_server.h"
 #include "child_processes.h"
+#include "other_user.h"
 #include "platform/dde_rendezvous.h"
 #include "platform/ddeman.h"
 #include "runtime_dir.h"
@@ -69,6 +77,14 @@ void AgePortFile(const std::string& dir, int seconds_ago) {
   ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/DevToolsActivePort").c_str(), times, 0), 0);
 }
 
+// The most memory the process has held so far (VmHWM), in KiB.
+std::optional<long> PeakMemoryKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return std::nullopt;
+}
+
 // A port on 127.0.0.1 where nothing listens.
 unsigned ClosedPort() {
   auto server = std::make_unique<CannedHttpServer>();
@@ -76,6 +92,80 @@ unsigned ClosedPort() {
   server.reset();
   return port;
 }
+
+// An HTTP endpoint on 127.0.0.1 in a child that became `uid` before it made
+// its socket (a socket is its maker's). It answers every request with a
+// canned page and tells how many requests reached it.
+class EndpointOfUser {
+ public:
+  EndpointOfUser(uid_t uid, const std::string& body) {
+    std::string response = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                           "\r\nConnection: close\r\n\r\n" + body;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Only system calls from here: the parent may run threads.
+      close(report[0]);
+      if (!BecomeUser(uid)) _exit(1);
+      int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address = {};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t length = sizeof address;
+      if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+          listen(listener, 16) != 0 ||
+          getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        _exit(1);
+      std::uint16_t port = ntohs(address.sin_port);
+      if (write(report[1], &port, sizeof port) != sizeof port) _exit(1);
+      for (;;) {
+        int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) continue;
+        char head[4096];
+        if (read(client, head, sizeof head) > 0) {
+          if (write(report[1], "R", 1) != 1) _exit(1);
+          if (send(client, response.data(), response.size(), MSG_NOSIGNAL) < 0) _exit(1);
+        }
+        close(client);
+      }
+    }
+    close(report[1]);
+    report_ = report[0];
+    std::uint16_t port = 0;
+    if (pid_ > 0 && read(report_, &port, sizeof port) == sizeof port) port_ = port;
+  }
+  ~EndpointOfUser() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (report_ >= 0) close(report_);
+  }
+  EndpointOfUser(const EndpointOfUser&) = delete;
+  EndpointOfUser& operator=(const EndpointOfUser&) = delete;
+
+  // 0 when the child could not listen.
+  unsigned Port() const { return port_; }
+
+  // The requests that reached it so far.
+  int Requests() {
+    pollfd entry = {report_, POLLIN, 0};
+    char noted[64];
+    while (poll(&entry, 1, 0) == 1) {
+      ssize_t got = read(report_, noted, sizeof noted);
+      if (got <= 0) break;
+      requests_ += static_cast<int>(got);
+    }
+    return requests_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int report_ = -1;
+  unsigned port_ = 0;
+  int requests_ = 0;
+};
 
 class ChromiumBridgeTest : public ::testing::Test {
  protected:
@@ -107,6 +197,9 @@ struct ListCase {
   int status;
   std::optional<std::string> reply;  // nothing: the request is refused
 };
+
+// `depth` arrays, one inside the other.
+std::string Nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 std::vector<ListCase> ListCases() {
   const std::string small_page = R"({"type":"page","url":"http://small.test/","title":"s"})";
@@ -144,6 +237,14 @@ std::vector<ListCase> ListCases() {
       {"a list larger than any browser's",
        "[" + small_page + R"(,{"type":"other","title":")" + std::string(9u << 20, 'x') + "\"}]",
        200, std::nullopt},
+      {"nesting of fields as deep as the bridge takes",
+       R"([{"type":"page","url":"http://nested.test/","title":"n","x":)" + Nested(30) + "}]", 200,
+       R"("http://nested.test/","n")"},
+      {"brackets in strings do not nest",
+       R"([{"type":"page","url":"http://brackets.test/[[[","title":"\"{{{{"}])", 200,
+       R"("http://brackets.test/[[[","\"{{{{")"},
+      {"a page behind nesting deeper than any browser's",
+       "[" + Nested(100) + "," + small_page + "]", 200, std::nullopt},
   };
 }
 
@@ -162,6 +263,20 @@ TEST_F(ChromiumBridgeTest, AnswersInTheShapeBrowsersGiveOrRefuses) {
   EXPECT_TRUE(ExitedWith(bridge->Stop(), 0));
   EXPECT_EQ(bridge->StandardOutput(), "");
   EXPECT_EQ(bridge->StandardError(), "");
+}
+
+// The largest body the bridge reads, all of it nesting: refused before it
+// is parsed, so it costs about the body's size, not a tree of millions of
+// levels (hundreds of MB).
+TEST_F(ChromiumBridgeTest, DeepNestingIsRefusedWithoutBuildingIt) {
+  CannedHttpServer endpoint;
+  auto bridge = StartBridgeOn(endpoint);
+  endpoint.Answer(Nested(4u << 20));
+  EXPECT_EQ(client_.Query(), std::nullopt);
+  EXPECT_EQ(client_.LastError(), DMLERR_NOTPROCESSED);
+  std::optional<long> peak = PeakMemoryKiB(bridge->Pid());
+  ASSERT_TRUE(peak.has_value());
+  EXPECT_LT(*peak, 64 * 1024) << "KiB at the peak";
 }
 
 // Plain GET of /json/list on 127.0.0.1, never through a proxy the
@@ -324,6 +439,55 @@ TEST_F(ChromiumBridgeTest, TheMostRecentlyStartedOfTheUsualBrowsersWins) {
   AgePortFile(config + "/chromium", 10);
   EXPECT_EQ(client_.Query(), R"("http://chromium.test/","chromium")");
 }
+
+// A browser's port file outlives it. Another user who binds that port then
+// (here: the newest file's, of a browser that has ended) must not be asked:
+// the bridge goes on to the next browser of its own user, or refuses.
+class EndpointUsers : public ChromiumBridgeTest, public ::testing::WithParamInterface<uid_t> {
+ protected:
+  bool Foreign() const { return GetParam() != geteuid(); }
+};
+
+TEST_P(EndpointUsers, OnlyAnEndpointOfOurOwnUserIsAsked) {
+  if (Foreign() && geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+  EndpointOfUser stale_port(GetParam(), PageList("http://squatter.test/", "squatter"));
+  ASSERT_NE(stale_port.Port(), 0u);
+  CannedHttpServer own;
+  own.Answer(PageList("http://own.test/", "own"));
+  std::string config = files_.Path("home") + "/.config";
+  WritePortFile(config + "/chromium", std::to_string(stale_port.Port()) + "\n");
+  WritePortFile(config + "/google-chrome", std::to_string(own.Port()) + "\n");
+  AgePortFile(config + "/google-chrome", 100);
+  auto bridge = StartBridge({}, {{"HOME", files_.Path("home")},
+                                 {"XDG_CONFIG_HOME", std::nullopt},
+                                 {"KORVALIN_CHROMIUM_PROFILE", std::nullopt}});
+
+  EXPECT_EQ(client_.Query(),
+            Foreign() ? R"("http://own.test/","own")" : R"("http://squatter.test/","squatter")");
+  EXPECT_EQ(stale_port.Requests(), Foreign() ? 0 : 1);
+
+  // With no other browser, and with the port given outright, it refuses.
+  std::filesystem::remove(config + "/google-chrome/DevToolsActivePort");
+  std::optional<std::string> alone = client_.Query();
+  EXPECT_TRUE(ExitedWith(bridge->Stop(), 0));
+  auto by_port = StartBridge({"--port", std::to_string(stale_port.Port())});
+  std::optional<std::string> given = client_.Query();
+  if (Foreign()) {
+    EXPECT_EQ(alone, std::nullopt);
+    EXPECT_EQ(given, std::nullopt);
+    EXPECT_EQ(client_.LastError(), DMLERR_NOTPROCESSED);
+    EXPECT_EQ(stale_port.Requests(), 0);
+  } else {
+    EXPECT_EQ(alone, R"("http://squatter.test/","squatter")");
+    EXPECT_EQ(given, alone);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OursAndNobody, EndpointUsers, ::testing::Values(geteuid(), kNobody),
+                         [](const auto& info) {
+                           return info.param == kNobody ? std::string("Nobody")
+                                                        : std::string("SameUser");
+                         });
 
 TEST_F(ChromiumBridgeTest, TheUsualProfilesLieUnderXdgConfigHomeWhenItIsSet) {
   CannedHttpServer brave, ignored;

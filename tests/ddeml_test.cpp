@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "dde_test_server.h"
+#include "other_user.h"
 #include "platform/dde_frame.h"
 #include "platform/dde_rendezvous.h"
 #include "platform/dde_socket.h"
@@ -36,7 +36,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr const char* kTopic = "WWW_GetWindowInfo";
 constexpr const char* kItem = "0xFFFFFFFF";
-constexpr uid_t kNobody = 65534;
 
 long MillisecondsSince(Clock::time_point start) {
   return static_cast<long>(
@@ -519,13 +518,6 @@ TEST_F(DdemlTest, AServerProcessDyingMidReplyGivesNoData) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFSIGNALED(status));
-}
-
-// Drops the calling process to `uid` (and the same gid) for good.
-bool BecomeUser(uid_t uid) {
-  if (uid == geteuid()) return true;
-  return setgroups(0, nullptr) == 0 && setresgid(uid, uid, uid) == 0 &&
-         setresuid(uid, uid, uid) == 0;
 }
 
 class PeerUsers : public DdemlTest, public ::testing::WithParamInterface<uid_t> {
