@@ -8,11 +8,13 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,7 @@
 #include "other_user.h"
 #include "platform/dde_rendezvous.h"
 #include "platform/ddeman.h"
+#include "platform/winexec.h"
 #include "runtime_dir.h"
 #include "temp_dir.h"
 
@@ -621,5 +624,92 @@ TEST_F(ChromiumBridgeTest, TheStartAttemptOfThePageQueryStartsTheBridge) {
   ASSERT_TRUE(WaitUntilChildrenEnded(15)) << "the bridge did not end by itself";
   EXPECT_FALSE(client_.Answers());
 }
+
+// The process that starts a bridge ends; the bridge, now an orphan that this
+// process adopts, ends with it when the page query's start attempt started
+// it (the next Korvalin may run with other settings), and goes on when it
+// was started by hand. The idle exit is far off: it cannot be what ends it.
+struct StarterCase {
+  const char* what;
+  const char* command_line;
+  bool ends_with_starter;
+};
+
+class StarterEnds : public ChromiumBridgeTest, public ::testing::WithParamInterface<StarterCase> {
+ protected:
+  // Orphans of our descendants become our children while it lasts.
+  void SetUp() override { ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+  void TearDown() override {
+    if (bridge_ > 0) {
+      kill(bridge_, SIGKILL);
+      waitpid(bridge_, nullptr, 0);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+  }
+
+  // The children, running or ended, that are not in `before`.
+  static std::vector<pid_t> NewChildren(const std::vector<ChildState>& before) {
+    std::vector<pid_t> found;
+    for (const ChildState& child : Children())
+      if (std::none_of(before.begin(), before.end(),
+                       [&](const ChildState& b) { return b.pid == child.pid; }))
+        found.push_back(child.pid);
+    return found;
+  }
+
+  pid_t bridge_ = -1;  // adopted, not yet reaped
+};
+
+TEST_P(StarterEnds, TheBridgeEndsWithTheProcessThatStartedItFromThePageQuery) {
+  std::string bin = files_.Path("bin");
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_symlink(BRIDGE_PATH, bin + "/" + kBridgeService);
+  PathPrefix path(bin);
+  ScopedVariable profile_variable("KORVALIN_CHROMIUM_PROFILE", files_.Path("no-browser"));
+  ScopedVariable idle_variable("KORVALIN_CHROMIUM_IDLE_EXIT", "3600");
+
+  // The starter: starts the bridge as a start attempt does, waits until it
+  // answers, and ends.
+  std::vector<ChildState> before = Children();
+  pid_t starter = fork();
+  if (starter == 0) {
+    if (WinExec(GetParam().command_line, SW_SHOWMINNOACTIVE) != kExecStarted) _exit(1);
+    PageQueryClient client;
+    _exit(client.WaitUntilAnswering() ? 0 : 2);
+  }
+  ASSERT_GT(starter, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(starter, &status, 0), starter);
+  ASSERT_TRUE(ExitedWith(status, 0)) << "the starter could not start the bridge";
+  std::vector<pid_t> adopted = NewChildren(before);
+  ASSERT_EQ(adopted.size(), 1u) << "the bridge is not our orphan";
+  bridge_ = adopted[0];
+
+  // Long enough for many looks at the starter; one that ends waits no longer
+  // than it takes to end.
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::seconds(GetParam().ends_with_starter ? 10 : 2);
+  pid_t ended = 0;
+  while (ended == 0 && std::chrono::steady_clock::now() < deadline) {
+    ended = waitpid(bridge_, &status, WNOHANG);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == bridge_) bridge_ = -1;
+  if (GetParam().ends_with_starter) {
+    ASSERT_EQ(ended, adopted[0]) << "the bridge outlived its starter";
+    EXPECT_TRUE(ExitedWith(status, 0));
+    EXPECT_FALSE(client_.Answers());
+    EXPECT_TRUE(dde::InstanceSockets(runtime_.Rendezvous()).empty());
+  } else {
+    EXPECT_EQ(ended, 0) << "the bridge started by hand ended";
+    EXPECT_TRUE(client_.Answers());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starters, StarterEnds,
+                         ::testing::Values(StarterCase{"PageQuery",
+                                                       "korvalin-chromium WWW_GetWindowInfo", true},
+                                           StarterCase{"ByHand", "korvalin-chromium", false}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
