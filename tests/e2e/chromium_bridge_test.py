@@ -147,7 +147,7 @@ class ChromiumBridgeTest(DesktopTest):
         self.note("Korvalin closed")
         wait_until(lambda: not bridges(self.desktop), IDLE_EXIT_SECONDS + 10,
                    what="the bridge to end by itself")
-        self.note(f"the bridge ended by itself (idle exit {IDLE_EXIT_SECONDS} s)")
+        self.note("the bridge ended by itself, with its Korvalin")
         # The bridge shares Korvalin's standard error: neither said a word.
         self.assertEqual(app.process.errors(), "")
 
