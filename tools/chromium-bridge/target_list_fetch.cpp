@@ -36,6 +36,8 @@ size_t TargetListFetch::Collect(char* data, size_t size, size_t count, void* use
   return bytes;
 }
 
+// Called once the connection stands, before the request goes out. The
+// socket opener lets only 127.0.0.1 through, so both ends are there.
 int TargetListFetch::CheckPeer(void*, char*, char*, int peer_port, int local_port) {
   std::optional<uid_t> owner =
       LoopbackPeerOwner(static_cast<unsigned>(local_port), static_cast<unsigned>(peer_port));
