@@ -2,10 +2,19 @@
 // canned DevTools target lists on 127.0.0.1, how it finds the browser's
 // port, its command line, and its life (one per user, ends when idle,
 // started by the page query's start attempt).
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +26,11 @@
 #include "bridge_process.h"
 #include "canned_http_server.h"
 #include "child_processes.h"
+#include "endpoint_of_user.h"
+#include "other_user.h"
 #include "platform/dde_rendezvous.h"
 #include "platform/ddeman.h"
+#include "platform/winexec.h"
 #include "runtime_dir.h"
 #include "temp_dir.h"
 
@@ -69,6 +81,14 @@ void AgePortFile(const std::string& dir, int seconds_ago) {
   ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/DevToolsActivePort").c_str(), times, 0), 0);
 }
 
+// The most memory the process has held so far (VmHWM), in KiB.
+std::optional<long> PeakMemoryKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return std::nullopt;
+}
+
 // A port on 127.0.0.1 where nothing listens.
 unsigned ClosedPort() {
   auto server = std::make_unique<CannedHttpServer>();
@@ -108,6 +128,9 @@ struct ListCase {
   std::optional<std::string> reply;  // nothing: the request is refused
 };
 
+// `depth` arrays, one inside the other.
+std::string Nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
 std::vector<ListCase> ListCases() {
   const std::string small_page = R"({"type":"page","url":"http://small.test/","title":"s"})";
   return {
@@ -144,6 +167,14 @@ std::vector<ListCase> ListCases() {
       {"a list larger than any browser's",
        "[" + small_page + R"(,{"type":"other","title":")" + std::string(9u << 20, 'x') + "\"}]",
        200, std::nullopt},
+      {"nesting of fields as deep as the bridge takes",
+       R"([{"type":"page","url":"http://nested.test/","title":"n","x":)" + Nested(30) + "}]", 200,
+       R"("http://nested.test/","n")"},
+      {"brackets in strings do not nest",
+       R"([{"type":"page","url":"http://brackets.test/[[[","title":"\"{{{{"}])", 200,
+       R"("http://brackets.test/[[[","\"{{{{")"},
+      {"a page behind nesting deeper than any browser's",
+       "[" + Nested(100) + "," + small_page + "]", 200, std::nullopt},
   };
 }
 
@@ -162,6 +193,20 @@ TEST_F(ChromiumBridgeTest, AnswersInTheShapeBrowsersGiveOrRefuses) {
   EXPECT_TRUE(ExitedWith(bridge->Stop(), 0));
   EXPECT_EQ(bridge->StandardOutput(), "");
   EXPECT_EQ(bridge->StandardError(), "");
+}
+
+// The largest body the bridge reads, all of it nesting: refused before it
+// is parsed, so it costs about the body's size, not a tree of millions of
+// levels (hundreds of MB).
+TEST_F(ChromiumBridgeTest, DeepNestingIsRefusedWithoutBuildingIt) {
+  CannedHttpServer endpoint;
+  auto bridge = StartBridgeOn(endpoint);
+  endpoint.Answer(Nested(4u << 20));
+  EXPECT_EQ(client_.Query(), std::nullopt);
+  EXPECT_EQ(client_.LastError(), DMLERR_NOTPROCESSED);
+  std::optional<long> peak = PeakMemoryKiB(bridge->Pid());
+  ASSERT_TRUE(peak.has_value());
+  EXPECT_LT(*peak, 64 * 1024) << "KiB at the peak";
 }
 
 // Plain GET of /json/list on 127.0.0.1, never through a proxy the
@@ -325,6 +370,55 @@ TEST_F(ChromiumBridgeTest, TheMostRecentlyStartedOfTheUsualBrowsersWins) {
   EXPECT_EQ(client_.Query(), R"("http://chromium.test/","chromium")");
 }
 
+// A browser's port file outlives it. Another user who binds that port then
+// (here: the newest file's, of a browser that has ended) must not be asked:
+// the bridge goes on to the next browser of its own user, or refuses.
+class EndpointUsers : public ChromiumBridgeTest, public ::testing::WithParamInterface<uid_t> {
+ protected:
+  bool Foreign() const { return GetParam() != geteuid(); }
+};
+
+TEST_P(EndpointUsers, OnlyAnEndpointOfOurOwnUserIsAsked) {
+  if (Foreign() && geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+  EndpointOfUser stale_port(GetParam(), PageList("http://squatter.test/", "squatter"));
+  ASSERT_NE(stale_port.Port(), 0u);
+  CannedHttpServer own;
+  own.Answer(PageList("http://own.test/", "own"));
+  std::string config = files_.Path("home") + "/.config";
+  WritePortFile(config + "/chromium", std::to_string(stale_port.Port()) + "\n");
+  WritePortFile(config + "/google-chrome", std::to_string(own.Port()) + "\n");
+  AgePortFile(config + "/google-chrome", 100);
+  auto bridge = StartBridge({}, {{"HOME", files_.Path("home")},
+                                 {"XDG_CONFIG_HOME", std::nullopt},
+                                 {"KORVALIN_CHROMIUM_PROFILE", std::nullopt}});
+
+  EXPECT_EQ(client_.Query(),
+            Foreign() ? R"("http://own.test/","own")" : R"("http://squatter.test/","squatter")");
+  EXPECT_EQ(stale_port.Requests(), Foreign() ? 0 : 1);
+
+  // With no other browser, and with the port given outright, it refuses.
+  std::filesystem::remove(config + "/google-chrome/DevToolsActivePort");
+  std::optional<std::string> alone = client_.Query();
+  EXPECT_TRUE(ExitedWith(bridge->Stop(), 0));
+  auto by_port = StartBridge({"--port", std::to_string(stale_port.Port())});
+  std::optional<std::string> given = client_.Query();
+  if (Foreign()) {
+    EXPECT_EQ(alone, std::nullopt);
+    EXPECT_EQ(given, std::nullopt);
+    EXPECT_EQ(client_.LastError(), DMLERR_NOTPROCESSED);
+    EXPECT_EQ(stale_port.Requests(), 0);
+  } else {
+    EXPECT_EQ(alone, R"("http://squatter.test/","squatter")");
+    EXPECT_EQ(given, alone);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OursAndNobody, EndpointUsers, ::testing::Values(geteuid(), kNobody),
+                         [](const auto& info) {
+                           return info.param == kNobody ? std::string("Nobody")
+                                                        : std::string("SameUser");
+                         });
+
 TEST_F(ChromiumBridgeTest, TheUsualProfilesLieUnderXdgConfigHomeWhenItIsSet) {
   CannedHttpServer brave, ignored;
   brave.Answer(PageList("http://brave.test/", "brave"));
@@ -457,5 +551,92 @@ TEST_F(ChromiumBridgeTest, TheStartAttemptOfThePageQueryStartsTheBridge) {
   ASSERT_TRUE(WaitUntilChildrenEnded(15)) << "the bridge did not end by itself";
   EXPECT_FALSE(client_.Answers());
 }
+
+// The process that starts a bridge ends; the bridge, now an orphan that this
+// process adopts, ends with it when the page query's start attempt started
+// it (the next Korvalin may run with other settings), and goes on when it
+// was started by hand. The idle exit is far off: it cannot be what ends it.
+struct StarterCase {
+  const char* what;
+  const char* command_line;
+  bool ends_with_starter;
+};
+
+class StarterEnds : public ChromiumBridgeTest, public ::testing::WithParamInterface<StarterCase> {
+ protected:
+  // Orphans of our descendants become our children while it lasts.
+  void SetUp() override { ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+  void TearDown() override {
+    if (bridge_ > 0) {
+      kill(bridge_, SIGKILL);
+      waitpid(bridge_, nullptr, 0);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+  }
+
+  // The children, running or ended, that are not in `before`.
+  static std::vector<pid_t> NewChildren(const std::vector<ChildState>& before) {
+    std::vector<pid_t> found;
+    for (const ChildState& child : Children())
+      if (std::none_of(before.begin(), before.end(),
+                       [&](const ChildState& b) { return b.pid == child.pid; }))
+        found.push_back(child.pid);
+    return found;
+  }
+
+  pid_t bridge_ = -1;  // adopted, not yet reaped
+};
+
+TEST_P(StarterEnds, TheBridgeEndsWithTheProcessThatStartedItFromThePageQuery) {
+  std::string bin = files_.Path("bin");
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_symlink(BRIDGE_PATH, bin + "/" + kBridgeService);
+  PathPrefix path(bin);
+  ScopedVariable profile_variable("KORVALIN_CHROMIUM_PROFILE", files_.Path("no-browser"));
+  ScopedVariable idle_variable("KORVALIN_CHROMIUM_IDLE_EXIT", "3600");
+
+  // The starter: starts the bridge as a start attempt does, waits until it
+  // answers, and ends.
+  std::vector<ChildState> before = Children();
+  pid_t starter = fork();
+  if (starter == 0) {
+    if (WinExec(GetParam().command_line, SW_SHOWMINNOACTIVE) != kExecStarted) _exit(1);
+    PageQueryClient client;
+    _exit(client.WaitUntilAnswering() ? 0 : 2);
+  }
+  ASSERT_GT(starter, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(starter, &status, 0), starter);
+  ASSERT_TRUE(ExitedWith(status, 0)) << "the starter could not start the bridge";
+  std::vector<pid_t> adopted = NewChildren(before);
+  ASSERT_EQ(adopted.size(), 1u) << "the bridge is not our orphan";
+  bridge_ = adopted[0];
+
+  // Long enough for many looks at the starter; one that ends waits no longer
+  // than it takes to end.
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::seconds(GetParam().ends_with_starter ? 10 : 2);
+  pid_t ended = 0;
+  while (ended == 0 && std::chrono::steady_clock::now() < deadline) {
+    ended = waitpid(bridge_, &status, WNOHANG);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == bridge_) bridge_ = -1;
+  if (GetParam().ends_with_starter) {
+    ASSERT_EQ(ended, adopted[0]) << "the bridge outlived its starter";
+    EXPECT_TRUE(ExitedWith(status, 0));
+    EXPECT_FALSE(client_.Answers());
+    EXPECT_TRUE(dde::InstanceSockets(runtime_.Rendezvous()).empty());
+  } else {
+    EXPECT_EQ(ended, 0) << "the bridge started by hand ended";
+    EXPECT_TRUE(client_.Answers());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starters, StarterEnds,
+                         ::testing::Values(StarterCase{"PageQuery",
+                                                       "korvalin-chromium WWW_GetWindowInfo", true},
+                                           StarterCase{"ByHand", "korvalin-chromium", false}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -1,14 +1,17 @@
 #include "platform/ddeman.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_processes.h"
@@ -201,6 +204,44 @@ TEST_F(DdeClientConvTest, RepeatedStartAttemptsLeaveNoZombies) {
   EXPECT_FALSE(last.SetLink("korvalin-quick", kTopic));
   ASSERT_TRUE(WaitUntilChildrenEnded(20));
   EXPECT_LE(ZombieChildren(), 1);
+}
+
+// A launcher that starts the browser's server in the background and exits
+// at once: its server answers every query from then on, so no start
+// attempt comes again, and the ended launcher must still be collected.
+TEST_F(DdeClientConvTest, ALauncherThatHandsOffToItsServerLeavesNoZombieWhileQueriesGoOn) {
+  // The servers the launcher leaves behind are no children of ours: they
+  // are stopped by the pids it notes, however the test ends.
+  struct HandedOff {
+    std::string pids;
+    ~HandedOff() {
+      std::ifstream in(pids);
+      for (pid_t pid; in >> pid;) kill(pid, SIGTERM);
+    }
+  } handed_off{scratch_.Path("servers.pid")};
+  WriteScript(bin_, "korvalin-launcher",
+              std::string(FAKE_BROWSER_PATH) +
+                  " --service korvalin-launcher --reply '\"http://handed-off/\"'"
+                  " >/dev/null 2>&1 &\necho $! >> " +
+                  handed_off.pids + "\nexit 0\n");
+  auto query = [] {
+    TDdeClientConv conv(nullptr);
+    conv.SetLink("korvalin-launcher", kTopic);
+    std::unique_ptr<char[]> reply = conv.RequestData(kItem);
+    return reply ? std::optional<std::string>(reply.get()) : std::nullopt;
+  };
+  std::optional<std::string> reply;
+  for (auto deadline = Clock::now() + std::chrono::seconds(10); !reply && Clock::now() < deadline;)
+    reply = query();
+  ASSERT_EQ(reply, "\"http://handed-off/\"");
+  ASSERT_TRUE(WaitUntilChildrenEnded(10)) << "the launcher did not exit";
+
+  // Ticks go on, and the server answers them all: no start attempt comes.
+  for (int tick = 0; tick < 3; ++tick) {
+    EXPECT_EQ(query(), reply);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(ZombieChildren(), 0);
 }
 
 // With the empty name the start attempt would run the topic as a program;

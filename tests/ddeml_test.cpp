@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "dde_test_server.h"
+#include "other_user.h"
 #include "platform/dde_frame.h"
 #include "platform/dde_rendezvous.h"
 #include "platform/dde_socket.h"
@@ -36,7 +36,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr const char* kTopic = "WWW_GetWindowInfo";
 constexpr const char* kItem = "0xFFFFFFFF";
-constexpr uid_t kNobody = 65534;
 
 long MillisecondsSince(Clock::time_point start) {
   return static_cast<long>(
@@ -343,13 +342,18 @@ std::string Number(std::uint32_t value) {
   return out;
 }
 
-// A server written against the wire directly: accepts one conversation,
-// answers one request with the case's bytes.
+// What a server written against the wire does once the first request has
+// come: `client` is the conversation's socket, `id` the request's id; it
+// should return soon after `stop` is set.
+using RawAnswer = std::function<void(int client, std::uint32_t id, const std::atomic<bool>& stop)>;
+
+// A server written against the wire directly: accepts one conversation and
+// leaves the first request to `answer`.
 class RawServer {
  public:
-  RawServer(const std::string& path, const HostileCase& hostile) {
+  RawServer(const std::string& path, RawAnswer answer) {
     listener_ = dde::ListenAt(path);
-    thread_ = std::thread([this, hostile] {
+    thread_ = std::thread([this, answer] {
       pollfd entry = {listener_.Get(), POLLIN, 0};
       if (poll(&entry, 1, 5000) <= 0) return;
       dde::UniqueFd client(accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
@@ -362,12 +366,16 @@ class RawServer {
       if (dde::ReceiveMessage(client.Get(), buffer, dde::DeadlineIn(5000), message) !=
           dde::ReceiveStatus::kMessage)
         return;
-      std::uint32_t id = std::get<dde::RequestMessage>(message).id;
-      dde::SendAll(client.Get(), hostile.reply(id), dde::DeadlineIn(1000));
-      if (hostile.close_after) return;
-      while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      answer(client.Get(), std::get<dde::RequestMessage>(message).id, stop_);
     });
   }
+  // Answers the first request with the case's bytes.
+  RawServer(const std::string& path, const HostileCase& hostile)
+      : RawServer(path, [hostile](int client, std::uint32_t id, const std::atomic<bool>& stop) {
+          dde::SendAll(client, hostile.reply(id), dde::DeadlineIn(1000));
+          if (hostile.close_after) return;
+          while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }) {}
   ~RawServer() {
     stop_ = true;
     thread_.join();
@@ -448,6 +456,43 @@ INSTANTIATE_TEST_SUITE_P(
                     false, DMLERR_NOTPROCESSED, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A server that answers the request with an endless stream of answers to
+// an earlier request, which the client drops, for 20 s. The request's
+// time-out holds all the same: it ends while the server still streams.
+TEST_F(DdemlTest, AServerThatKeepsSendingDroppedAnswersCannotHoldTheRequestPastItsTimeOut) {
+  constexpr auto kStreamFor = std::chrono::seconds(20);
+  std::atomic<bool> stream_ended{false};
+  std::atomic<long> frames_sent{0};
+  ASSERT_TRUE(dde::PrepareRendezvous(runtime_.Rendezvous()));
+  {
+    RawServer server(runtime_.Rendezvous() + "/streaming.sock", [&](int client, std::uint32_t id,
+                                                                    const std::atomic<bool>& stop) {
+      std::string dropped = DataFrame(id - 1, "\"http://earlier/\",\"\"");
+      // A deep socket buffer and bursts larger than it keep
+      // data waiting for the client at every moment, however
+      // late this thread gets the processor back.
+      int depth = 4 << 20;
+      setsockopt(client, SOL_SOCKET, SO_SNDBUF, &depth, sizeof depth);
+      constexpr int kBurst = 16384;
+      std::string burst;
+      for (int i = 0; i < kBurst; ++i) burst += dropped;
+      auto until = Clock::now() + kStreamFor;
+      while (!stop && Clock::now() < until && dde::SendAll(client, burst, dde::DeadlineIn(1000)))
+        frames_sent += kBurst;
+      stream_ended = true;
+    });
+    DdeConvHandle conv = Connect("Browser");
+    ASSERT_NE(conv, nullptr);
+
+    EXPECT_FALSE(Request(conv, 500).has_value());
+    EXPECT_FALSE(stream_ended) << "the request ran on until the server stopped streaming";
+    EXPECT_EQ(DdeGetLastError(client_), DMLERR_TIMEOUT);
+    EXPECT_GT(frames_sent, 0) << "the server never streamed";
+    DdeDisconnect(conv);
+  }
+  EXPECT_TRUE(stream_ended) << "the server streams only while the client listens";
+}
+
 // A real process that dies half-way through its reply.
 TEST_F(DdemlTest, AServerProcessDyingMidReplyGivesNoData) {
   ASSERT_TRUE(dde::PrepareRendezvous(runtime_.Rendezvous()));
@@ -473,13 +518,6 @@ TEST_F(DdemlTest, AServerProcessDyingMidReplyGivesNoData) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFSIGNALED(status));
-}
-
-// Drops the calling process to `uid` (and the same gid) for good.
-bool BecomeUser(uid_t uid) {
-  if (uid == geteuid()) return true;
-  return setgroups(0, nullptr) == 0 && setresgid(uid, uid, uid) == 0 &&
-         setresuid(uid, uid, uid) == 0;
 }
 
 class PeerUsers : public DdemlTest, public ::testing::WithParamInterface<uid_t> {

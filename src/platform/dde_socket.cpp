@@ -156,6 +156,10 @@ ReceiveStatus ReceiveMessage(int fd, std::string& buffer, Deadline deadline, Mes
       message = std::move(decoded.message);
       return ReceiveStatus::kMessage;
     }
+    // No read once the deadline has passed: a poll with no time left still
+    // reports a peer that keeps sending, which would hold the caller for as
+    // long as the peer streams.
+    if (MillisecondsLeft(deadline) == 0) return ReceiveStatus::kTimeout;
     if (!WaitFor(fd, POLLIN, deadline)) return ReceiveStatus::kTimeout;
     if (!ReceiveSome(fd, buffer)) return ReceiveStatus::kFailure;
   }

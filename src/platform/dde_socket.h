@@ -62,8 +62,10 @@ enum class ReceiveStatus {
   kFailure,  // the peer closed, an error occurred or the bytes are malformed
 };
 
-// The next message from `fd`. `buffer` keeps bytes that arrived beyond it
-// for the next call.
+// The next message from `fd`: from the bytes `buffer` already holds, or
+// from what arrives before `deadline`; nothing is read once it has passed,
+// however much keeps coming. `buffer` keeps bytes that arrived beyond the
+// message for the next call.
 ReceiveStatus ReceiveMessage(int fd, std::string& buffer, Deadline deadline, Message& message);
 
 // Reads what `fd` holds now into `buffer` without waiting; false when the

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/ddeman_os.h"
+#include "platform/winexec.h"
 
 namespace ddeman_os {
 
@@ -19,6 +20,9 @@ DdeStringHandle MakeName(DdeInstId inst, const AnsiString& name) {
 }
 
 DdeConvHandle Connect(DdeInstId inst, DdeStringHandle service, DdeStringHandle topic) {
+  // Every tick connects, while a start attempt comes only when nobody
+  // answers: programs that ended since are collected here.
+  CollectEndedPrograms();
   DdeConvContext context;
   context.CodePage = CP_WINANSI;
   return DdeConnect(inst, service, topic, &context);

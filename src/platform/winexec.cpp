@@ -44,16 +44,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 std::mutex started_mutex;
 std::vector<pid_t> started;
 
-void CollectEnded() {
-  std::lock_guard<std::mutex> lock(started_mutex);
-  for (auto it = started.begin(); it != started.end();) {
-    pid_t rc = waitpid(*it, nullptr, WNOHANG);
-    // ECHILD: someone else collected it (or SIGCHLD is ignored).
-    bool gone = rc == *it || (rc < 0 && errno == ECHILD);
-    it = gone ? started.erase(it) : std::next(it);
-  }
-}
-
 // posix_spawn's attributes and file actions, released on every path.
 class SpawnSetup {
  public:
@@ -171,8 +161,18 @@ unsigned Start(const char* command_line) {
 
 }  // namespace
 
+void CollectEndedPrograms() {
+  std::lock_guard<std::mutex> lock(started_mutex);
+  for (auto it = started.begin(); it != started.end();) {
+    pid_t rc = waitpid(*it, nullptr, WNOHANG);
+    // ECHILD: someone else collected it (or SIGCHLD is ignored).
+    bool gone = rc == *it || (rc < 0 && errno == ECHILD);
+    it = gone ? started.erase(it) : std::next(it);
+  }
+}
+
 unsigned WinExec(const char* command_line, unsigned /*show*/) {
-  CollectEnded();
+  CollectEndedPrograms();
   try {
     return Start(command_line);
   } catch (const std::bad_alloc&) {

@@ -46,8 +46,15 @@ std::vector<std::string> SplitCommandLine(const char* command_line);
 //
 // Started programs are reaped without a SIGCHLD handler: each call first
 // collects, without waiting, every program an earlier call started that has
-// ended since. So at most the programs that ended since the last call wait
-// as zombies, however many calls are made.
+// ended since, and so does CollectEndedPrograms.
 unsigned WinExec(const char* command_line, unsigned show);
+
+// Collects, without waiting, every program WinExec started that has ended
+// since. A program that hands off to a server and exits at once would
+// otherwise wait as a zombie until the next start, which never comes once
+// that server answers; so whoever starts programs calls this on every
+// occasion it has, such as every connect. Programs still running stay our
+// children.
+void CollectEndedPrograms();
 
 #endif  // _WIN32

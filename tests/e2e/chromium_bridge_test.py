@@ -2,7 +2,9 @@
 korvalin-chromium makes Korvalin start the bridge itself, the window shows
 the server of the browser's active page with its verdict, follows when the
 browser opens another page and goes back, and empties when the browser is
-closed; the bridge then ends by itself once Korvalin is gone.
+closed; the bridge then ends by itself once Korvalin is gone. A bridge that
+Korvalin started ends with that Korvalin, long before its idle time, so the
+next Korvalin starts one with its own settings.
 
 It runs in a private network namespace with loopback alone (it re-runs
 itself through tests/private_net/run.sh when started outside one), so the
@@ -145,8 +147,27 @@ class ChromiumBridgeTest(DesktopTest):
         self.note("Korvalin closed")
         wait_until(lambda: not bridges(self.desktop), IDLE_EXIT_SECONDS + 10,
                    what="the bridge to end by itself")
-        self.note(f"the bridge ended by itself (idle exit {IDLE_EXIT_SECONDS} s)")
+        self.note("the bridge ended by itself, with its Korvalin")
         # The bridge shares Korvalin's standard error: neither said a word.
+        self.assertEqual(app.process.errors(), "")
+
+    def test_the_bridge_ends_with_the_korvalin_that_started_it(self):
+        # No browser is needed: the first tick starts the bridge, which then
+        # answers that it finds none. Its idle exit is an hour away.
+        app = self.start_korvalin(
+            {"Korvalin.txt": RANGES, "browsers.txt": BROWSERS},
+            env={"PATH": f"{os.path.dirname(BRIDGE)}:{os.environ.get('PATH', '/usr/bin:/bin')}",
+                 "KORVALIN_CHROMIUM_PROFILE": self.desktop.path("no-browser"),
+                 "KORVALIN_CHROMIUM_IDLE_EXIT": "3600"})
+        app.status_window()
+        wait_until(lambda: bridges(self.desktop), 10, what="Korvalin to start the bridge")
+        self.assertEqual([parent for _, parent in bridges(self.desktop)], [app.pid])
+        app.wait_label_texts(("", ""))
+        app.assert_no_error_box_for(1.5)
+        self.assertEqual(len(bridges(self.desktop)), 1, "the bridge left while Korvalin asked")
+
+        self.assertEqual(app.close(), 0)
+        wait_until(lambda: not bridges(self.desktop), 10, what="the bridge to end with Korvalin")
         self.assertEqual(app.process.errors(), "")
 
     def save_doc_picture(self, name, page, shot, window):

@@ -3,6 +3,7 @@
 // "korvalin-chromium" makes Korvalin start it on demand.
 #include <curl/curl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -29,6 +30,9 @@ struct CurlGlobal {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Taken first: once the process that started us ends, our parent is
+  // whoever adopts us.
+  pid_t parent = getppid();
   bridge::ParsedCommandLine command_line =
       bridge::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!command_line.error.empty()) {
@@ -39,6 +43,7 @@ int main(int argc, char** argv) {
     std::fputs(bridge::kUsage, stdout);
     return 0;
   }
+  if (command_line.started_by_page_query) command_line.options.starter = parent;
 
   std::string rendezvous = dde::RendezvousPath();
   if (!dde::PrepareRendezvous(rendezvous)) {

@@ -15,7 +15,8 @@ const char* const kUsage =
     "the DDE service \"korvalin-chromium\" with the topic \"WWW_GetWindowInfo\"\n"
     "and, for each request, asks the browser's DevTools endpoint on 127.0.0.1\n"
     "for its most recently active page. The browser must run with\n"
-    "--remote-debugging-port (0 picks a free port).\n"
+    "--remote-debugging-port (0 picks a free port). An endpoint whose socket\n"
+    "belongs to another user is never asked.\n"
     "\n"
     "  --profile DIR        the browser's profile directory, where it writes\n"
     "                       DevToolsActivePort (default: $KORVALIN_CHROMIUM_PROFILE,\n"
@@ -29,7 +30,10 @@ const char* const kUsage =
     "\n"
     "Only one bridge runs per user: one started while another runs exits at\n"
     "once. Korvalin starts it by itself when \"browsers.txt\" names\n"
-    "korvalin-chromium and the bridge is on PATH.\n";
+    "korvalin-chromium and the bridge is on PATH, with the topic\n"
+    "WWW_GetWindowInfo as its argument; a bridge started so also ends as soon\n"
+    "as the program that started it has ended, so that the next Korvalin\n"
+    "starts one with its own settings.\n";
 
 namespace {
 
@@ -84,6 +88,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       idle_exit_source = arg;
     } else if (arg == kTopic) {
       // The start attempt of the page query passes its topic; it is the only one.
+      parsed.started_by_page_query = true;
     } else {
       return fail("unknown argument " + arg);
     }

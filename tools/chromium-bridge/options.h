@@ -2,6 +2,8 @@
 // for it when Korvalin starts the bridge with nothing but the topic.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,12 +26,19 @@ struct Options {
   std::vector<std::string> profile_dirs;
   // The bridge ends after this long without a request.
   unsigned idle_exit_seconds = kDefaultIdleExitSeconds;
+  // The process that started the bridge through the page query's start
+  // attempt, its parent then: the bridge ends once that process has ended,
+  // since the next Korvalin may run with other settings. Unset for a
+  // bridge started by hand.
+  std::optional<pid_t> starter;
 };
 
 // What the command line asks for: options, or a usage error.
 struct ParsedCommandLine {
   Options options;
   bool help = false;
+  // The topic was given, as the page query's start attempt gives it.
+  bool started_by_page_query = false;
   std::string error;  // empty when the command line is good
 };
 

@@ -1,5 +1,7 @@
 #include "page_server.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -20,6 +22,8 @@ constexpr int kFetchSliceMs = 10;
 constexpr std::chrono::milliseconds kAnswerWithin(2000);
 // Too little time left to be worth another browser.
 constexpr long kMinAttemptMs = 50;
+// How often a bridge with a starter looks whether it is still there.
+constexpr int kStarterCheckMs = 250;
 
 }  // namespace
 
@@ -106,9 +110,17 @@ int PageServer::MillisecondsUntilIdle() const {
   return static_cast<int>(std::max<decltype(left)>(left, 0));
 }
 
+bool PageServer::StarterEnded() const {
+  // The kernel gives an orphan to a reaper at once, so our parent differs
+  // from the starter exactly when the starter has ended, whichever of its
+  // threads started us, and no reused pid can pass for it.
+  return options_.starter && getppid() != *options_.starter;
+}
+
 int PageServer::Run(const sigset_t& wait_mask, const volatile sig_atomic_t& stop) {
-  while (!stop) {
+  while (!stop && !StarterEnded()) {
     int wait_ms = fetch_.Busy() ? 0 : MillisecondsUntilIdle();
+    if (options_.starter) wait_ms = std::min(wait_ms, kStarterCheckMs);
     if (DdeServe(inst_, wait_ms, &wait_mask) < 0 && !stop &&
         DdeGetLastError(inst_) != DMLERR_NO_ERROR) {
       std::fprintf(stderr, "korvalin-chromium: serving failed\n");

@@ -26,9 +26,9 @@ class PageServer {
   // Offers the service; false, with a word on stderr, when it cannot.
   bool Start();
 
-  // Serves until no request has come for the idle time, or `stop` is set
-  // by a signal (kept blocked outside the wait, see DdeServe). Gives the
-  // exit code.
+  // Serves until no request has come for the idle time, the starter has
+  // ended, or `stop` is set by a signal (kept blocked outside the wait, see
+  // DdeServe). Gives the exit code.
   int Run(const sigset_t& wait_mask, const volatile sig_atomic_t& stop);
 
  private:
@@ -50,6 +50,7 @@ class PageServer {
   // Answers every waiting request alike: the text, or a refusal.
   void AnswerWaiting(const std::optional<std::string>& reply);
   int MillisecondsUntilIdle() const;
+  bool StarterEnded() const;
 
   Options options_;
   DdeInstId inst_ = 0;

@@ -2,8 +2,11 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
+
+#include "loopback_peer_owner.h"
 
 namespace bridge {
 namespace {
@@ -24,12 +27,21 @@ curl_socket_t OpenLoopbackOnly(void*, curlsocktype purpose, curl_sockaddr* addre
 size_t TargetListFetch::Collect(char* data, size_t size, size_t count, void* user) {
   TargetListFetch* fetch = static_cast<TargetListFetch*>(user);
   size_t bytes = size * count;
-  if (fetch->body_.size() + bytes > kMaxListBytes) {
-    fetch->too_large_ = true;
+  if (fetch->body_.size() + bytes > kMaxListBytes ||
+      !fetch->nesting_.Feed(std::string_view(data, bytes))) {
+    fetch->unfit_body_ = true;
     return 0;  // ends the transfer
   }
   fetch->body_.append(data, bytes);
   return bytes;
+}
+
+// Called once the connection stands, before the request goes out. The
+// socket opener lets only 127.0.0.1 through, so both ends are there.
+int TargetListFetch::CheckPeer(void*, char*, char*, int peer_port, int local_port) {
+  std::optional<uid_t> owner =
+      LoopbackPeerOwner(static_cast<unsigned>(local_port), static_cast<unsigned>(peer_port));
+  return owner && *owner == geteuid() ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
 TargetListFetch::TargetListFetch() : multi_(curl_multi_init()) {}
@@ -44,7 +56,8 @@ bool TargetListFetch::Start(unsigned port, long timeout_ms) {
   easy_ = curl_easy_init();
   if (easy_ == nullptr) return false;
   body_.clear();
-  too_large_ = false;
+  nesting_ = JsonNesting(kMaxListDepth);
+  unfit_body_ = false;
   std::string url = "http://127.0.0.1:" + std::to_string(port) + "/json/list";
   bool ok = curl_easy_setopt(easy_, CURLOPT_URL, url.c_str()) == CURLE_OK &&
             curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK &&
@@ -53,6 +66,7 @@ bool TargetListFetch::Start(unsigned port, long timeout_ms) {
             curl_easy_setopt(easy_, CURLOPT_NOPROXY, "*") == CURLE_OK &&
             curl_easy_setopt(easy_, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4) == CURLE_OK &&
             curl_easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, OpenLoopbackOnly) == CURLE_OK &&
+            curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, CheckPeer) == CURLE_OK &&
             curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, timeout_ms) == CURLE_OK &&
             curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms) == CURLE_OK &&
             curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
@@ -80,7 +94,7 @@ std::optional<TargetListFetch::Outcome> TargetListFetch::Pump(int wait_ms) {
     if (message->msg != CURLMSG_DONE || message->easy_handle != easy_) continue;
     long status = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-    if (message->data.result == CURLE_OK && status == 200 && !too_large_)
+    if (message->data.result == CURLE_OK && status == 200 && !unfit_body_)
       outcome.body = std::move(body_);
   }
   Finish();
