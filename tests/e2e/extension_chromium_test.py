@@ -59,7 +59,14 @@ class ChromiumMoves:
         return self.chromium.pages()[0]["id"]
 
     def open_tab(self, url):
-        return self.chromium.open(url)
+        """Opens `url` in a new tab in front and waits until it has loaded."""
+        tab = self.chromium.open(url)
+        wait_until(lambda: self._loaded(tab, url), 20, what=f"Chromium to load {url}")
+        return tab
+
+    def _loaded(self, tab, url):
+        return any(p["id"] == tab and p["url"] == url and p["title"] not in ("", url)
+                   for p in self.chromium.pages())
 
     def show_tab(self, tab):
         self.chromium.activate(tab)
@@ -105,11 +112,14 @@ class ChromiumExtensionTest(ExtensionTest):
         self.note("Chromium up with the extension")
         first, second = self.check_tabs(app, browser)
 
+        # Had the worker been ended meanwhile, its port would have closed,
+        # the host with it, and the switch would wake a new worker and host.
+        host_before = self.hosts()
         time.sleep(IDLE_SECONDS)
         self.note(f"{IDLE_SECONDS} s without a browser event")
         browser.show_tab(second)
         self.assert_window_shows(app, SECOND, "a tab switch after the idle time")
-        self.assertEqual(len(self.hosts()), 1, "the host was started again or ended")
+        self.assertEqual(self.hosts(), host_before, "the host was started again")
 
         self.check_https_option(app, browser)
         self.check_browser_ends(app, browser)

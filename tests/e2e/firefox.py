@@ -103,8 +103,11 @@ class Firefox:
         self._buffer = b""
         self._next_id = 0
         self._read_frame()  # the greeting
-        self.command("WebDriver:NewSession", {"capabilities": {"alwaysMatch": {
-            "acceptInsecureCerts": True}}})
+        # Marionette takes the capabilities as they are, not wrapped in
+        # "alwaysMatch"; the test's https page has a self-signed certificate.
+        session = self.command("WebDriver:NewSession", {"acceptInsecureCerts": True})
+        if session["capabilities"].get("acceptInsecureCerts") is not True:
+            raise AssertionError(f"Marionette refused acceptInsecureCerts: {session}")
 
     def _active_port(self):
         if not self.process.running():
