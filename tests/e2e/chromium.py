@@ -92,11 +92,14 @@ class Chromium:
         """Brings the tab `target_id` to the front again."""
         self.devtools(f"/json/activate/{target_id}")
 
-    def new_window(self, url):
-        """Opens `url` in a new window of the browser; gives its target id."""
+    def new_window(self, url, bounds=None):
+        """Opens `url` in a new window of the browser, at `bounds` (left,
+        top, width, height) when given; gives its target id."""
         browser = self.devtools("/json/version")["webSocketDebuggerUrl"]
-        return self._command(browser, "Target.createTarget", {"url": url, "newWindow": True})[
-            "targetId"]
+        params = {"url": url, "newWindow": True}
+        if bounds:
+            params.update(zip(("left", "top", "width", "height"), bounds))
+        return self._command(browser, "Target.createTarget", params)["targetId"]
 
     def evaluate(self, target_id, expression):
         """The value of the JavaScript `expression` run in the page `target_id`."""

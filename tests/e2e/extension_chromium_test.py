@@ -36,7 +36,11 @@ OPTIONS_URL = f"chrome-extension://{CHROMIUM_ID}/options.html"
 # something keeps it alive; the open native port must.
 IDLE_SECONDS = 35
 # Real windows side by side below Korvalin's, so that a picture shows all.
-WINDOW_FLAGS = ["--window-size=500,560", "--window-position=0,200"]
+WINDOW_SIZE = (504, 560)
+# --test-type: no bar across the page about --no-sandbox, which root needs.
+WINDOW_FLAGS = [f"--window-size={WINDOW_SIZE[0]},{WINDOW_SIZE[1]}", "--window-position=0,200",
+                "--test-type"]
+SECOND_WINDOW = (516, 200, *WINDOW_SIZE)
 
 
 class ChromiumMoves:
@@ -72,7 +76,7 @@ class ChromiumMoves:
         self.chromium.activate(tab)
 
     def open_window(self, url):
-        return self.chromium.new_window(url)
+        return self.chromium.new_window(url, SECOND_WINDOW)
 
     def focus_window(self, tab):
         """Clicks the window whose front tab is `tab`, without switching tabs."""
