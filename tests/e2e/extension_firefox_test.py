@@ -4,8 +4,7 @@ window follows the page in front from tab to tab and window to window,
 shows https pages once the option is on, and empties when Firefox quits,
 the host ending with it.
 
-    KORVALIN_BIN=... KORVALIN_BROWSER_HOST_BIN=... KORVALIN_EXTENSION_DIR=build/extension \\
-        /usr/bin/python3 extension_firefox_test.py
+    KORVALIN_BIN=build/src/korvalin KORVALIN_BUILD_DIR=build /usr/bin/python3 extension_firefox_test.py
 """
 
 import os
@@ -29,7 +28,7 @@ class FirefoxExtensionTest(ExtensionTest):
     def test_the_window_follows_firefox(self):
         app = self.start_watching()
         self.assert_window_empty(app, "no browser yet")
-        browser = FirefoxMoves(self.desktop)
+        browser = FirefoxMoves(self.desktop, self.installed)
         self.note("Firefox up with the extension, showing the first page")
         first, _ = self.check_tabs(app, browser)
         self.check_two_windows(app, browser, first)
