@@ -26,16 +26,22 @@ FIREFOX_OPTIONS_URL = f"moz-extension://{ADDON_UUID}/options.html"
 
 
 class FirefoxMoves:
-    """What a person does in Firefox, through Marionette."""
+    """What a person does in Firefox, through Marionette. The extension is
+    a temporary add-on, as about:debugging loads it, or with `for_good` an
+    add-on installed for good, as Firefox ESR does once the person has
+    turned off its check for Mozilla's signature."""
 
-    def __init__(self, desktop, installed):
-        self.firefox = Firefox(desktop, prefs={
+    def __init__(self, desktop, installed, for_good=False):
+        prefs = {
             "extensions.webextensions.uuids": json.dumps({FIREFOX_ID: ADDON_UUID}),
             # Plain http pages stay plain: no attempt at https first.
             "dom.security.https_first": False,
             "dom.security.https_only_mode": False,
-        })
-        self.firefox.install_addon(installed.xpi)
+        }
+        if for_good:
+            prefs["xpinstall.signatures.required"] = False
+        self.firefox = Firefox(desktop, prefs=prefs)
+        self.firefox.install_addon(installed.xpi, temporary=not for_good)
         self.firefox.navigate(FIRST.url)
 
     def current_tab(self):

@@ -2,7 +2,8 @@
 temporary add-on, with the native host that Firefox starts for it: the
 window follows the page in front from tab to tab and window to window,
 shows https pages once the option is on, and empties when Firefox quits,
-the host ending with it.
+the host ending with it. Installed for good (as Firefox ESR allows with its
+signature check off), it works the same.
 
     KORVALIN_BIN=build/src/korvalin KORVALIN_BUILD_DIR=build /usr/bin/python3 extension_firefox_test.py
 """
@@ -19,7 +20,7 @@ if __name__ == "__main__":
     rerun_in_private_network(__file__)
 
 from extension_browsers import FirefoxMoves  # noqa: E402
-from extension_case import ExtensionTest  # noqa: E402
+from extension_case import FIRST, ExtensionTest  # noqa: E402
 
 
 class FirefoxExtensionTest(ExtensionTest):
@@ -33,6 +34,15 @@ class FirefoxExtensionTest(ExtensionTest):
         first, _ = self.check_tabs(app, browser)
         self.check_two_windows(app, browser, first)
         self.check_https_option(app, browser)
+        self.check_browser_ends(app, browser)
+
+    def test_installed_for_good_in_firefox_esr(self):
+        # What the docs tell a person with Firefox ESR: the unsigned .xpi
+        # installs for good once the signature check is off.
+        app = self.start_watching()
+        browser = FirefoxMoves(self.desktop, self.installed, for_good=True)
+        self.note("Firefox up with the extension installed for good")
+        self.assert_window_shows(app, FIRST, "first page")
         self.check_browser_ends(app, browser)
 
 
