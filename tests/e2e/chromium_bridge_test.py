@@ -85,15 +85,6 @@ class ChromiumBridgeTest(DesktopTest):
         for what, seconds in self.timings:
             print(f"  {seconds:6.2f} s  {what}", file=sys.stderr)
 
-    def assert_window_shows(self, app, address, verdict, name):
-        app.wait_label_texts((address, verdict), FOLLOW_TIMEOUT)
-        shot = self.desktop.screen.shot(name)
-        green, red = app.verdict_pixels(shot)
-        ours, other = (green, red) if verdict == INSIDE else (red, green)
-        self.assertGreater(ours, 20, f"{verdict} not drawn in its colour in {shot.path}")
-        self.assertEqual(other, 0, f"the other verdict's colour is drawn in {shot.path}")
-        return shot
-
     def test_the_window_follows_a_real_chromium(self):
         browser = Chromium(self.desktop, url(FIRST))
         first_tab = browser.wait_for_page(url(FIRST), FIRST[2])
@@ -106,7 +97,7 @@ class ChromiumBridgeTest(DesktopTest):
                  "KORVALIN_CHROMIUM_IDLE_EXIT": str(IDLE_EXIT_SECONDS)})
         window = app.status_window()
         self.note("Korvalin's window is up")
-        shot = self.assert_window_shows(app, FIRST[0], INSIDE, "first-page")
+        shot = app.wait_verdict(FIRST[0], INSIDE, "first-page", FOLLOW_TIMEOUT)
         self.note(f"the window shows {FIRST[0]} {INSIDE}")
         self.save_doc_picture("first", FIRST, shot, window)
 
@@ -116,13 +107,13 @@ class ChromiumBridgeTest(DesktopTest):
 
         browser.open(url(SECOND))
         browser.wait_for_page(url(SECOND), SECOND[2])
-        shot = self.assert_window_shows(app, SECOND[0], OUTSIDE, "second-page")
+        shot = app.wait_verdict(SECOND[0], OUTSIDE, "second-page", FOLLOW_TIMEOUT)
         self.note(f"a new tab with {url(SECOND)}: the window shows {SECOND[0]} {OUTSIDE}")
         self.save_doc_picture("second", SECOND, shot, window)
 
         browser.activate(first_tab)
         browser.wait_for_page(url(FIRST), FIRST[2])
-        self.assert_window_shows(app, FIRST[0], INSIDE, "first-page-again")
+        app.wait_verdict(FIRST[0], INSIDE, "first-page-again", FOLLOW_TIMEOUT)
         self.note(f"the first tab in front again: {FIRST[0]} {INSIDE}")
 
         browser.close()

@@ -138,16 +138,10 @@ class ExtensionTest(DesktopTest):
     # -- what the window shows ----------------------------------------------
 
     def assert_window_shows(self, app, page, name):
-        """Waits until the window shows `page`'s server and its verdict, and
-        checks that the verdict is drawn in its colour; gives the screenshot."""
-        verdict = page.verdict
-        app.wait_label_texts((page.address, verdict), FOLLOW_TIMEOUT)
-        shot = self.desktop.screen.shot(name)
-        green, red = app.verdict_pixels(shot)
-        ours, other = (green, red) if verdict == INSIDE else (red, green)
-        self.assertGreater(ours, 20, f"{verdict} not drawn in its colour in {shot.path}")
-        self.assertEqual(other, 0, f"the other verdict's colour is drawn in {shot.path}")
-        self.note(f"{name}: the window shows {page.address} {verdict}")
+        """Waits until the window shows `page`'s server and its verdict, drawn
+        in its colour; gives the screenshot."""
+        shot = app.wait_verdict(page.address, page.verdict, name, FOLLOW_TIMEOUT)
+        self.note(f"{name}: the window shows {page.address} {page.verdict}")
         return shot
 
     def assert_window_empty(self, app, what):
