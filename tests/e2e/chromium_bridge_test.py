@@ -18,7 +18,6 @@ import os
 import socket
 import subprocess
 import sys
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -74,16 +73,7 @@ class ChromiumBridgeTest(DesktopTest):
         super().setUp()
         self.pages = PageServers({(a, p): t for a, p, t in (FIRST, SECOND)})
         self.addCleanup(self.pages.close)
-        self.started = time.monotonic()
-        self.timings = []
         self.doc_rows = []
-
-    def note(self, what):
-        self.timings.append((what, time.monotonic() - self.started))
-
-    def tearDown(self):
-        for what, seconds in self.timings:
-            print(f"  {seconds:6.2f} s  {what}", file=sys.stderr)
 
     def test_the_window_follows_a_real_chromium(self):
         browser = Chromium(self.desktop, url(FIRST))

@@ -47,8 +47,10 @@ class FirefoxMoves:
     def current_tab(self):
         return self.firefox.current()
 
-    def open_tab(self, url):
-        tab = self.firefox.new_window("tab")
+    def open_tab(self, url, kind="tab"):
+        """Opens `url` in a new tab in front (or a new window, `kind`
+        "window"); gives the handle of that tab."""
+        tab = self.firefox.new_window(kind)
         self.firefox.switch_to(tab)
         self.firefox.navigate(url)
         return tab
@@ -57,11 +59,7 @@ class FirefoxMoves:
         self.firefox.switch_to(tab)
 
     def open_window(self, url):
-        """Opens `url` in a new window; gives the handle of its one tab."""
-        tab = self.firefox.new_window("window")
-        self.firefox.switch_to(tab)
-        self.firefox.navigate(url)
-        return tab
+        return self.open_tab(url, "window")
 
     def focus_window(self, tab):
         # The tab is already the one in front of its window: this brings

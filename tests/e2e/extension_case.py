@@ -118,15 +118,6 @@ class ExtensionTest(DesktopTest):
                                         tls=self_signed_tls(self.desktop, SECURE.name),
                                         names={SECURE.address: SECURE.name})
         self.addCleanup(self.secure_pages.close)
-        self.started = time.monotonic()
-        self.timings = []
-
-    def note(self, what):
-        self.timings.append((what, time.monotonic() - self.started))
-
-    def tearDown(self):
-        for what, seconds in self.timings:
-            print(f"  {seconds:6.2f} s  {what}", file=sys.stderr)
 
     def start_watching(self):
         """Korvalin with the region and the one line naming the host's service."""
