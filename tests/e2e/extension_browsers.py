@@ -31,7 +31,7 @@ class FirefoxMoves:
     add-on installed for good, as Firefox ESR does once the person has
     turned off its check for Mozilla's signature."""
 
-    def __init__(self, desktop, installed, for_good=False):
+    def __init__(self, desktop, installed, for_good=False, headless=True):
         prefs = {
             "extensions.webextensions.uuids": json.dumps({FIREFOX_ID: ADDON_UUID}),
             # Plain http pages stay plain: no attempt at https first.
@@ -40,7 +40,11 @@ class FirefoxMoves:
         }
         if for_good:
             prefs["xpinstall.signatures.required"] = False
-        self.firefox = Firefox(desktop, prefs=prefs)
+        self.firefox = Firefox(desktop, prefs=prefs, headless=headless)
+        if not headless:
+            # Below Korvalin's window, so that a picture shows both.
+            self.firefox.command("WebDriver:SetWindowRect",
+                                 {"x": 0, "y": 200, "width": 760, "height": 560})
         self.firefox.install_addon(installed.xpi, temporary=not for_good)
         self.firefox.navigate(FIRST.url)
 
