@@ -20,7 +20,6 @@ import os
 import socket
 import subprocess
 import sys
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -34,11 +33,12 @@ def in_private_network():
 if __name__ == "__main__" and not in_private_network():
     os.execv(PRIVATE_NET, [PRIVATE_NET, sys.executable, os.path.abspath(__file__), *sys.argv[1:]])
 
-from chromium import Chromium, PageServers, page_screenshot  # noqa: E402
+from chromium import Chromium, page_screenshot  # noqa: E402
 from desktop import MARKER  # noqa: E402
 from desktop_case import DesktopTest  # noqa: E402
 from korvalin import INSIDE, OUTSIDE  # noqa: E402
-from processes import pids_marked  # noqa: E402
+from pages import PageServers  # noqa: E402
+from processes import programs_marked  # noqa: E402
 from waiting import wait_until  # noqa: E402
 
 BRIDGE = os.path.abspath(os.environ.get("KORVALIN_CHROMIUM_BIN", ""))
@@ -62,19 +62,8 @@ def url(page):
 
 
 def bridges(desktop):
-    """Pids of the bridges running on the desktop."""
-    found = []
-    for pid in pids_marked(MARKER, desktop.dir):
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                program = f.read().split(b"\0")[0]
-            with open(f"/proc/{pid}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if os.path.basename(program) == b"korvalin-chromium" and fields[0] != "Z":
-            found.append((pid, int(fields[1])))  # (pid, parent pid)
-    return found
+    """(pid, parent pid) of the bridges running on the desktop."""
+    return programs_marked(MARKER, desktop.dir, "korvalin-chromium")
 
 
 class ChromiumBridgeTest(DesktopTest):
@@ -86,25 +75,7 @@ class ChromiumBridgeTest(DesktopTest):
         super().setUp()
         self.pages = PageServers({(a, p): t for a, p, t in (FIRST, SECOND)})
         self.addCleanup(self.pages.close)
-        self.started = time.monotonic()
-        self.timings = []
         self.doc_rows = []
-
-    def note(self, what):
-        self.timings.append((what, time.monotonic() - self.started))
-
-    def tearDown(self):
-        for what, seconds in self.timings:
-            print(f"  {seconds:6.2f} s  {what}", file=sys.stderr)
-
-    def assert_window_shows(self, app, address, verdict, name):
-        app.wait_label_texts((address, verdict), FOLLOW_TIMEOUT)
-        shot = self.desktop.screen.shot(name)
-        green, red = app.verdict_pixels(shot)
-        ours, other = (green, red) if verdict == INSIDE else (red, green)
-        self.assertGreater(ours, 20, f"{verdict} not drawn in its colour in {shot.path}")
-        self.assertEqual(other, 0, f"the other verdict's colour is drawn in {shot.path}")
-        return shot
 
     def test_the_window_follows_a_real_chromium(self):
         browser = Chromium(self.desktop, url(FIRST))
@@ -118,7 +89,7 @@ class ChromiumBridgeTest(DesktopTest):
                  "KORVALIN_CHROMIUM_IDLE_EXIT": str(IDLE_EXIT_SECONDS)})
         window = app.status_window()
         self.note("Korvalin's window is up")
-        shot = self.assert_window_shows(app, FIRST[0], INSIDE, "first-page")
+        shot = app.wait_verdict(FIRST[0], INSIDE, "first-page", FOLLOW_TIMEOUT)
         self.note(f"the window shows {FIRST[0]} {INSIDE}")
         self.save_doc_picture("first", FIRST, shot, window)
 
@@ -128,13 +99,13 @@ class ChromiumBridgeTest(DesktopTest):
 
         browser.open(url(SECOND))
         browser.wait_for_page(url(SECOND), SECOND[2])
-        shot = self.assert_window_shows(app, SECOND[0], OUTSIDE, "second-page")
+        shot = app.wait_verdict(SECOND[0], OUTSIDE, "second-page", FOLLOW_TIMEOUT)
         self.note(f"a new tab with {url(SECOND)}: the window shows {SECOND[0]} {OUTSIDE}")
         self.save_doc_picture("second", SECOND, shot, window)
 
         browser.activate(first_tab)
         browser.wait_for_page(url(FIRST), FIRST[2])
-        self.assert_window_shows(app, FIRST[0], INSIDE, "first-page-again")
+        app.wait_verdict(FIRST[0], INSIDE, "first-page-again", FOLLOW_TIMEOUT)
         self.note(f"the first tab in front again: {FIRST[0]} {INSIDE}")
 
         browser.close()
