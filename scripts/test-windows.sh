@@ -3,7 +3,8 @@
 # unit and end-to-end tests under Wine, on a private virtual display with a
 # window manager (Wine stalls on every window teardown without one). The Wine
 # prefix is made once per build directory and kept; its wineserver is ended
-# at the end. Needs no display, no terminal and no stdin.
+# at the end. Needs no display, no terminal and no stdin. Arguments go to
+# ctest, so that `test-windows.sh -R NAME` runs only the tests matching NAME.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build-windows.sh
@@ -56,4 +57,4 @@ fi
 wineserver -p </dev/null >/dev/null 2>&1
 wine wineboot </dev/null >/dev/null 2>&1
 
-ctest --test-dir build-windows --output-on-failure --timeout 600
+ctest --test-dir build-windows --output-on-failure --timeout 600 "$@"
