@@ -1,0 +1,82 @@
+"""What the end-to-end tests under Wine share: korvalin.exe and the programs
+beside it started in a temporary folder holding the two files, and the status
+window read as a person sees it."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from wine_desktop import (CLIENT_HEIGHT, CLIENT_LEFT, CLIENT_TOP, CLIENT_WIDTH, FAKE_BROWSER,
+                          KORVALIN, LABEL1_ROWS, LABEL2_ROWS, Screenshot, WineProcess,
+                          close_like_a_person, missing_environment, wait_until, window_facts)
+
+STATUS_WINDOW = "v 2.1"
+TITLE = "Korvalin"
+# Where a test leaves its screenshots, when it is given a place.
+SCREENSHOTS = os.environ.get("KORVALIN_SCREENSHOTS")
+
+
+class KorvalinCase(unittest.TestCase):
+    # The Wine prefix the programs run in; None: the run's own.
+    prefix = None
+
+    def setUp(self):
+        problem = missing_environment()
+        if problem:
+            self.fail(problem)
+        self.dir = tempfile.mkdtemp(prefix="korvalin-wine-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+        self.processes = []
+
+    def tearDown(self):
+        for process in reversed(self.processes):
+            process.stop()
+
+    def write(self, name, text):
+        with open(os.path.join(self.dir, name), "w", encoding="latin-1", newline="") as f:
+            f.write(text)
+
+    def start(self, program, *args, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL):
+        process = WineProcess(program, args, cwd=self.dir, stdout=stdout, stdin=stdin,
+                              prefix=self.prefix)
+        self.processes.append(process)
+        return process
+
+    def start_browser(self, service, *args):
+        browser = self.start(FAKE_BROWSER, "--service", service, *args, stdout=subprocess.PIPE)
+        self.assertTrue(browser.wait_for_line("ready"), "fake-browser.exe did not come up")
+        return browser
+
+    def start_korvalin(self):
+        return self.start(KORVALIN)
+
+    def status_window(self):
+        facts = window_facts(STATUS_WINDOW, prefix=self.prefix)
+        self.assertIsNotNone(facts, "the status window did not come up")
+        return facts
+
+    def close_and_expect_exit_code_0(self, korvalin):
+        close_like_a_person(STATUS_WINDOW)
+        self.assertEqual(korvalin.wait(timeout=20), 0)
+
+    def wait_for_label2_colour(self, colour):
+        """A screenshot whose lower label has `colour`, or None after a while."""
+        def shot():
+            screen = Screenshot()
+            return screen if colour in screen.colours_in_client_rows(LABEL2_ROWS) else None
+        return wait_until(shot, timeout=15)
+
+    def wait_for_empty_labels(self):
+        """True once both labels show nothing but the window's background."""
+        return bool(wait_until(lambda: all(
+            len(Screenshot().colours_in_client_rows(rows)) == 1
+            for rows in (LABEL1_ROWS, LABEL2_ROWS)), timeout=15))
+
+    def save_screenshot(self, screen, name):
+        if SCREENSHOTS:
+            os.makedirs(SCREENSHOTS, exist_ok=True)
+            # The window with its frame and some desktop round it.
+            screen.save_png(os.path.join(SCREENSHOTS, name), CLIENT_LEFT - 40, CLIENT_TOP - 50,
+                            CLIENT_WIDTH + 80, CLIENT_HEIGHT + 80)
