@@ -1,0 +1,21 @@
+// The DDE service name the host offers, one for each browser family, told
+// apart by how the browser starts its host.
+//
+// Neither name is a program's, so Korvalin's attempt to start a browser
+// that does not answer starts nothing, and both differ at a glance from
+// korvalin-chromium, the DevTools bridge, which is a program.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+constexpr const char* kFirefoxService = "Korvalin.Firefox";
+constexpr const char* kChromiumService = "Korvalin.Chromium";
+
+// The service for the browser that started the host with `args` (the
+// arguments after the program's name): Firefox passes the path of the host
+// manifest and then the extension's id; the Chromium family passes the
+// extension's origin, chrome-extension://ID/ (on Windows with
+// --parent-window=N beside it). Nothing for any other command line.
+std::optional<std::string> ServiceNameFor(const std::vector<std::string>& args);
