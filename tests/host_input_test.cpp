@@ -34,13 +34,15 @@ struct ScriptedStream {
 struct Outcome {
   InputEnd end;
   std::vector<std::optional<std::string>> replies;
+  int dropped = 0;
 };
 
 Outcome ReadAll(ScriptedStream stream) {
   Outcome outcome;
   outcome.end = ReadReports(
       [&](char* buffer, std::size_t size) { return stream.Read(buffer, size); },
-      [&](const std::optional<std::string>& reply) { outcome.replies.push_back(reply); });
+      [&](const std::optional<std::string>& reply) { outcome.replies.push_back(reply); },
+      [&] { ++outcome.dropped; });
   return outcome;
 }
 
@@ -62,37 +64,26 @@ struct Case {
   bool fails_at_end;
   InputEnd end;
   std::vector<std::optional<std::string>> replies;
+  int dropped;
 };
 
+// clang-format off
 const Case kCases[] = {
-    {"a page and a change",
-     kFirst + kSecond,
-     false,
-     InputEnd::kClosed,
-     {kFirstReply, kSecondReply}},
-    {"the browser reports no page",
-     kFirst + kNoPage,
-     false,
-     InputEnd::kClosed,
-     {kFirstReply, std::nullopt}},
-    {"a message that is no report clears the page",
-     kFirst + kNotJson + kSecond,
-     false,
-     InputEnd::kClosed,
-     {kFirstReply, std::nullopt, kSecondReply}},
-    {"the stream ends inside a frame",
-     kFirst + kSecond.substr(0, 7),
-     false,
-     InputEnd::kClosed,
-     {kFirstReply}},
-    {"nothing at all", "", false, InputEnd::kClosed, {}},
-    {"an oversized frame ends it after what came before",
-     kFirst + Oversized() + kSecond,
-     false,
-     InputEnd::kOversized,
-     {kFirstReply}},
-    {"a read error", kFirst, true, InputEnd::kReadFailed, {kFirstReply}},
+    // what, stream, fails at end, end, replies, dropped
+    {"a page and a change", kFirst + kSecond, false, InputEnd::kClosed,
+     {kFirstReply, kSecondReply}, 0},
+    {"the browser reports no page", kFirst + kNoPage, false, InputEnd::kClosed,
+     {kFirstReply, std::nullopt}, 0},
+    {"a message that is no report clears the page", kFirst + kNotJson + kSecond, false,
+     InputEnd::kClosed, {kFirstReply, std::nullopt, kSecondReply}, 1},
+    {"the stream ends inside a frame", kFirst + kSecond.substr(0, 7), false, InputEnd::kClosed,
+     {kFirstReply}, 0},
+    {"nothing at all", "", false, InputEnd::kClosed, {}, 0},
+    {"an oversized frame ends it after what came before", kFirst + Oversized() + kSecond, false,
+     InputEnd::kOversized, {kFirstReply}, 0},
+    {"a read error", kFirst, true, InputEnd::kReadFailed, {kFirstReply}, 0},
 };
+// clang-format on
 
 TEST(HostInputTest, PublishesTheReplyOfEveryReportUntilTheStreamEnds) {
   for (const Case& c : kCases)
@@ -100,6 +91,7 @@ TEST(HostInputTest, PublishesTheReplyOfEveryReportUntilTheStreamEnds) {
       Outcome outcome = ReadAll({c.stream, piece, c.fails_at_end});
       EXPECT_EQ(outcome.end, c.end) << c.what << ", pieces of " << piece;
       EXPECT_EQ(outcome.replies, c.replies) << c.what << ", pieces of " << piece;
+      EXPECT_EQ(outcome.dropped, c.dropped) << c.what << ", pieces of " << piece;
     }
 }
 

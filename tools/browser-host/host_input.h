@@ -22,7 +22,11 @@ using ReadBytes = std::function<long(char* buffer, std::size_t size)>;
 // The reply for the page query from now on: text, or nothing to refuse.
 using PublishReply = std::function<void(const std::optional<std::string>& reply)>;
 
+// Told of a message that is not a page report.
+using NoteDropped = std::function<void()>;
+
 // Reads frames until the stream ends and publishes the reply each report
 // gives. A message that is not a page report clears the page: it came
 // because the page changed, and what it changed to is not known.
-InputEnd ReadReports(const ReadBytes& read, const PublishReply& publish);
+InputEnd ReadReports(const ReadBytes& read, const PublishReply& publish,
+                     const NoteDropped& dropped = {});

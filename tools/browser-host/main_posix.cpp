@@ -64,10 +64,17 @@ int ExitCodeFor(InputEnd end) {
 // Reads stdin to its end, then stops the server: the stop signal, sent to
 // the serving thread, ends its wait, or the next one if it is not waiting.
 void ReadUntilEnd(std::shared_ptr<Shared> shared, pthread_t server) {
-  InputEnd end = ReadReports(ReadStdin, [&](const std::optional<std::string>& reply) {
-    std::lock_guard<std::mutex> hold(shared->lock);
-    shared->reply = reply;
-  });
+  InputEnd end = ReadReports(
+      ReadStdin,
+      [&](const std::optional<std::string>& reply) {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        shared->reply = reply;
+      },
+      [] {
+        std::fprintf(stderr,
+                     "korvalin-browser-host: a message that is not a page report; the page is "
+                     "cleared until the next\n");
+      });
   {
     std::lock_guard<std::mutex> hold(shared->lock);
     shared->exit_code = ExitCodeFor(end);
