@@ -10,6 +10,7 @@ copy, made for each test, of a prefix made once per build directory.
 
 import filecmp
 import json
+import ntpath
 import os
 import shutil
 import subprocess
@@ -20,7 +21,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from korvalin_case import STATUS_WINDOW, TITLE, KorvalinCase
-from wine_desktop import (BUILD, KORVALIN, close_like_a_person, missing_environment,
+from wine_desktop import (BUILD, close_like_a_person, missing_environment,
                           visible_windows_titled, wait_until, wine_environment, wintool)
 
 SETUP = os.environ.get("KORVALIN_SETUP", "")
@@ -175,10 +176,13 @@ class SilentInstall(InstallerCase):
         } | {f"extension/chromium/{name}" for name in os.listdir(chromium_extension)}
         self.assertEqual(self.installed_files(), expected)
         root = self.unix(self.instdir)
-        for name, built in (("korvalin.exe", KORVALIN),
-                            ("korvalin-launch.exe", os.path.join(BUILD, "korvalin-launch.exe")),
+        # The programs as the installer takes them, stripped; the extension
+        # as the build packs it.
+        programs = os.path.join(BUILD, "installer", "programs")
+        for name, built in (("korvalin.exe", os.path.join(programs, "korvalin.exe")),
+                            ("korvalin-launch.exe", os.path.join(programs, "korvalin-launch.exe")),
                             ("korvalin-browser-host.exe",
-                             os.path.join(BUILD, "korvalin-browser-host.exe")),
+                             os.path.join(programs, "korvalin-browser-host.exe")),
                             ("extension/korvalin-page-watch.xpi",
                              os.path.join(BUILD, "extension", "korvalin-page-watch.xpi"))):
             with self.subTest(name):
@@ -205,6 +209,21 @@ class SilentInstall(InstallerCase):
                 # A relative path is taken from the manifest's own folder.
                 path = os.path.join(os.path.dirname(manifest_file), manifest["path"])
                 self.assertTrue(os.path.samefile(path, host), manifest["path"])
+
+    def test_the_installed_host_serves_as_firefox_starts_it_through_its_key(self):
+        self.install()
+        manifest_path = self.registry_value(f"{BROWSER_KEYS[0][1]}\\{HOST_NAME}")
+        with open(self.unix(manifest_path), encoding="utf-8") as f:
+            host_path = ntpath.join(ntpath.dirname(manifest_path), json.load(f)["path"])
+        # Firefox gives the manifest's path and the extension's id.
+        host = self.start(host_path, manifest_path, FIREFOX_ID, stdin=subprocess.PIPE)
+
+        def serves():
+            return wintool("ask", "Korvalin.Firefox", "WWW_GetWindowInfo", "0xFFFFFFFF",
+                           prefix=self.prefix)[1].get("connected") == "1"
+        self.assertTrue(wait_until(serves, timeout=20), "the installed host offers no service")
+        host.process.stdin.close()
+        self.assertEqual(host.wait(timeout=20), 0)
 
     def test_registers_its_uninstaller_and_a_start_menu_entry_to_the_launcher(self):
         self.install()
