@@ -25,11 +25,6 @@
 
 namespace {
 
-constexpr const char* kTopic = "WWW_GetWindowInfo";
-// The window identifier for the most recently active window, the only one
-// the extension reports.
-constexpr const char* kMostRecentWindow = "0xFFFFFFFF";
-
 // What the reading thread hands the serving one. It lives on the heap and
 // is shared, since on a stop signal the reader is left blocked in read().
 struct Shared {
@@ -85,9 +80,10 @@ void ReadUntilEnd(std::shared_ptr<Shared> shared, pthread_t server) {
 DdeAnswer Answer(const DdeCallbackEvent& event, Shared& shared) {
   switch (event.Type) {
     case XTYP_CONNECT:
-      return DdeCompareNames(event.Topic, kTopic) == 0 ? DdeAnswer::Accept() : DdeAnswer::Refuse();
+      return DdeCompareNames(event.Topic, kPageQueryTopic) == 0 ? DdeAnswer::Accept()
+                                                                : DdeAnswer::Refuse();
     case XTYP_REQUEST: {
-      if (DdeCompareNames(event.Item, kMostRecentWindow) != 0 || event.Format != CF_TEXT)
+      if (DdeCompareNames(event.Item, kMostRecentWindowItem) != 0 || event.Format != CF_TEXT)
         return DdeAnswer::Refuse();
       std::lock_guard<std::mutex> hold(shared.lock);
       return shared.reply ? DdeAnswer::Data(*shared.reply) : DdeAnswer::Refuse();
