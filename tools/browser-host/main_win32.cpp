@@ -25,9 +25,6 @@
 namespace {
 
 constexpr const char* kProgram = "korvalin-browser-host";
-// The window identifier for the most recently active window, the only one
-// the extension reports.
-constexpr const char* kMostRecentWindow = "0xFFFFFFFF";
 
 HSZ most_recent_window = nullptr;
 std::mutex reply_lock;
@@ -82,9 +79,9 @@ int main(int argc, char** argv) {
 
   ddeml_service::Handlers handlers;
   handlers.request = Request;
-  if (!ddeml_service::Offer(kProgram, *service, handlers)) return 1;
+  if (!ddeml_service::Offer(kProgram, *service, kPageQueryTopic, handlers)) return 1;
   most_recent_window =
-      DdeCreateStringHandleA(ddeml_service::Instance(), kMostRecentWindow, CP_WINANSI);
+      DdeCreateStringHandleA(ddeml_service::Instance(), kMostRecentWindowItem, CP_WINANSI);
 
   // The loop's thread has its message queue (DDEML made its window on it),
   // so the reader's wake-up cannot be lost.

@@ -5,7 +5,6 @@
 namespace ddeml_service {
 namespace {
 
-constexpr const char* kTopic = "WWW_GetWindowInfo";
 // A thread message of our own: WM_QUIT posted from another thread would
 // also end any modal loop that happens to run.
 constexpr UINT kStopMessage = WM_APP + 1;
@@ -48,7 +47,7 @@ void FreeNames() {
 
 }  // namespace
 
-bool Offer(const char* program, const std::string& service, Handlers with) {
+bool Offer(const char* program, const std::string& service, const char* topic, Handlers with) {
   handlers = with;
   // A server of requests only: DDEML itself turns away pokes, executes and
   // advise links, and spares us the notes about other servers coming and
@@ -61,7 +60,7 @@ bool Offer(const char* program, const std::string& service, Handlers with) {
     return false;
   }
   service_name = DdeCreateStringHandleA(instance, service.c_str(), CP_WINANSI);
-  topic_name = DdeCreateStringHandleA(instance, kTopic, CP_WINANSI);
+  topic_name = DdeCreateStringHandleA(instance, topic, CP_WINANSI);
   if (service_name == nullptr || topic_name == nullptr ||
       DdeNameService(instance, service_name, nullptr, DNS_REGISTER) == nullptr) {
     std::fprintf(stderr, "%s: cannot offer the service \"%s\"\n", program, service.c_str());

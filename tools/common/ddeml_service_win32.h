@@ -1,5 +1,5 @@
-// One DDE service with the topic "WWW_GetWindowInfo" on the system's DDEML,
-// as the tools' Windows servers offer it. DDEML binds an instance to the
+// One DDE service with one topic on the system's DDEML, as the tools'
+// Windows servers offer it. DDEML binds an instance to the
 // thread that makes it and delivers its transactions through that thread's
 // messages, so the service is offered, served and withdrawn on one thread.
 #pragma once
@@ -21,9 +21,9 @@ struct Handlers {
 };
 
 // Starts a DDE instance on the calling thread and registers `service`,
-// accepting conversations on the topic "WWW_GetWindowInfo" only. False, with
-// the reason on stderr after "`program`: ", when it cannot.
-bool Offer(const char* program, const std::string& service, Handlers handlers);
+// accepting conversations on `topic` only. False, with the reason on stderr
+// after "`program`: ", when it cannot.
+bool Offer(const char* program, const std::string& service, const char* topic, Handlers handlers);
 
 // The running instance, for calls such as DdeEnableCallback.
 DWORD Instance();

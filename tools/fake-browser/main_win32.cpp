@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr const char* kTopic = "WWW_GetWindowInfo";
+
 constexpr const char* kAbout =
     "A stand-in browser: offers the DDE service NAME with the topic\n"
     "\"WWW_GetWindowInfo\" through DDEML and answers requests for any item.\n"
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
   ddeml_service::Handlers handlers;
   handlers.request = Request;
   handlers.disconnected = ForgetConversation;
-  if (!ddeml_service::Offer("fake-browser", options.service, handlers)) return 1;
+  if (!ddeml_service::Offer("fake-browser", options.service, kTopic, handlers)) return 1;
   std::puts("ready");
   std::fflush(stdout);
 
