@@ -15,11 +15,10 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "ddeml_service_win32.h"
+#include "host_command_line.h"
 #include "host_input.h"
-#include "host_usage.h"
 #include "service_name.h"
 
 namespace {
@@ -66,20 +65,11 @@ int main(int argc, char** argv) {
   // Frames are bytes: no CR LF translation, no end at a Ctrl-Z byte.
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && args[0] == "--help") {
-    std::fputs(kHostUsage, stdout);
-    return 0;
-  }
-  std::optional<std::string> service = ServiceNameFor(args);
-  if (!service) {
-    std::fprintf(stderr, "%s: started by no browser it knows\n%s", kProgram, kHostUsage);
-    return 2;
-  }
+  std::string service = ServiceForCommandLine(argc, argv);
 
   ddeml_service::Handlers handlers;
   handlers.request = Request;
-  if (!ddeml_service::Offer(kProgram, *service, kPageQueryTopic, handlers)) return 1;
+  if (!ddeml_service::Offer(kProgram, service, kPageQueryTopic, handlers)) return 1;
   most_recent_window =
       DdeCreateStringHandleA(ddeml_service::Instance(), kMostRecentWindowItem, CP_WINANSI);
 

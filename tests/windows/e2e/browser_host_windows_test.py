@@ -17,8 +17,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from korvalin_case import KorvalinCase
-from wine_desktop import (BUILD, GREEN, LABEL1_ROWS, LABEL2_ROWS, RED, keep_wineserver_running,
-                          missing_environment, wait_until, wintool)
+from wine_desktop import (BUILD, GREEN, RED, keep_wineserver_running, missing_environment,
+                          wait_until, wintool)
 
 HOST = os.path.join(BUILD, "korvalin-browser-host.exe")
 TOPIC = "WWW_GetWindowInfo"
@@ -102,17 +102,12 @@ class ServesTheBrowsersPage(HostCase):
 
         korvalin = self.start_korvalin()
         self.status_window()
-        inside = self.wait_for_label2_colour(GREEN)
-        self.assertIsNotNone(inside, "no green verdict for 10.1.2.3 in 10.0.0.0/8")
-        self.assertNotIn(RED, inside.colours_in_client_rows(LABEL2_ROWS))
-        self.assertGreater(len(inside.colours_in_client_rows(LABEL1_ROWS)), 1,
-                           "the address is shown")
+        inside = self.wait_for_verdict(GREEN, RED, "green verdict for 10.1.2.3 in 10.0.0.0/8")
         self.save_screenshot(inside, "host-inside.png")
 
         self.send(host, report("http://192.0.2.7/", "Outside"))
-        outside = self.wait_for_label2_colour(RED)
-        self.assertIsNotNone(outside, "no red verdict after the page changed to 192.0.2.7")
-        self.assertNotIn(GREEN, outside.colours_in_client_rows(LABEL2_ROWS))
+        outside = self.wait_for_verdict(RED, GREEN,
+                                        "red verdict after the page changed to 192.0.2.7")
         self.save_screenshot(outside, "host-outside.png")
 
         # The browser ends: the host's stdin closes, and the host goes with
@@ -132,6 +127,11 @@ class ServesTheBrowsersPage(HostCase):
                 self.assertEqual(self.wait_for_reply(service, expected), expected)
                 host.process.stdin.close()
                 self.assertEqual(host.wait(timeout=20), 0)
+
+    def test_a_command_line_of_no_browser_it_knows_ends_it_with_2(self):
+        host = self.start(HOST, "--parent-window=0", stdin=subprocess.PIPE)
+        self.assertEqual(host.wait(timeout=20), 2)
+        self.assertEqual(ask(CHROMIUM), (False, None))
 
 
 class ReadsStdinAsBytes(HostCase):

@@ -68,6 +68,16 @@ class KorvalinCase(unittest.TestCase):
             return screen if colour in screen.colours_in_client_rows(LABEL2_ROWS) else None
         return wait_until(shot, timeout=15)
 
+    def wait_for_verdict(self, colour, other, what):
+        """A screenshot showing an address and the verdict in `colour` (and
+        nothing in `other`), failing with `what` when none comes."""
+        screen = self.wait_for_label2_colour(colour)
+        self.assertIsNotNone(screen, f"no {what}")
+        self.assertNotIn(other, screen.colours_in_client_rows(LABEL2_ROWS))
+        self.assertGreater(len(screen.colours_in_client_rows(LABEL1_ROWS)), 1,
+                           "the address is shown")
+        return screen
+
     def wait_for_empty_labels(self):
         """True once both labels show nothing but the window's background."""
         return bool(wait_until(lambda: all(

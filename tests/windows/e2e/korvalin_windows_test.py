@@ -69,17 +69,11 @@ class StatusWindow(KorvalinCase):
         korvalin = self.start_korvalin()
         self.status_window()
 
-        inside = self.wait_for_label2_colour(GREEN)
-        self.assertIsNotNone(inside, "no green verdict for 10.1.2.3 in 10.0.0.0/8")
-        self.assertNotIn(RED, inside.colours_in_client_rows(LABEL2_ROWS))
-        self.assertGreater(len(inside.colours_in_client_rows(LABEL1_ROWS)), 1,
-                           "the address is shown")
+        inside = self.wait_for_verdict(GREEN, RED, "green verdict for 10.1.2.3 in 10.0.0.0/8")
         self.save_screenshot(inside, "inside.png")
 
         self.write("page.txt", '"http://192.0.2.7/","Outside"')
-        outside = self.wait_for_label2_colour(RED)
-        self.assertIsNotNone(outside, "no red verdict for 192.0.2.7")
-        self.assertNotIn(GREEN, outside.colours_in_client_rows(LABEL2_ROWS))
+        outside = self.wait_for_verdict(RED, GREEN, "red verdict for 192.0.2.7")
         self.save_screenshot(outside, "outside.png")
 
         browser.stop()
