@@ -4,13 +4,28 @@
 
 const api = globalThis.browser || globalThis.chrome;
 const box = document.getElementById("httpsAsHttp");
+const status = document.getElementById("status");
 
+// The switch is disabled (in the page) until the stored choice is known, so
+// that a click never acts on a stale state; the body's data-loaded says it
+// is known.
 api.storage.local.get({ httpsAsHttp: false }).then((options) => {
   box.checked = options.httpsAsHttp === true;
-  // Lets a test (or a person's script) see that the page has its state.
+  box.disabled = false;
   document.body.dataset.loaded = "true";
 });
 
+// "Saved" appears once the choice is stored; the background script hears of
+// the change through storage.onChanged and sends the page in front again.
 box.addEventListener("change", () => {
-  api.storage.local.set({ httpsAsHttp: box.checked });
+  status.textContent = "";
+  const wanted = box.checked;
+  api.storage.local
+    .set({ httpsAsHttp: wanted })
+    .then(() => {
+      if (box.checked === wanted) status.textContent = "Saved";
+    })
+    .catch((error) => {
+      status.textContent = `Not saved: ${error.message}`;
+    });
 });
