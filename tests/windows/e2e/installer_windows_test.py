@@ -97,17 +97,27 @@ class InstallerCase(KorvalinCase):
             self.fail(f"the installer {SETUP!r} is missing (run scripts/build-windows.sh)")
         self.prefix = os.path.join(self.dir, "prefix")
         subprocess.run(["cp", "-a", TEMPLATE, self.prefix], check=True, timeout=300)
-        env = wine_environment(self.prefix)
-        # One wineserver for the test, and Wine's services started away from
-        # any pipe the test reads.
-        subprocess.run(["wineserver", "-p"], env=env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-        wine_command(self.prefix, "wineboot")
-        self.addCleanup(subprocess.run, ["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL,
-                        timeout=60)
+        self.start_session()
+        self.addCleanup(subprocess.run, ["wineserver", "-k"], env=wine_environment(self.prefix),
+                        stderr=subprocess.DEVNULL, timeout=60)
         self.appdata = self.windows_folder("APPDATA")
         self.localappdata = self.windows_folder("LOCALAPPDATA")
         self.instdir = self.localappdata + r"\Programs\Korvalin"
+
+    def start_session(self):
+        """One wineserver for the test, and Wine's services started away from
+        any pipe the test reads. Wine's boot starts what the user's Run key
+        names, as Windows does at sign-in."""
+        subprocess.run(["wineserver", "-p"], env=wine_environment(self.prefix),
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+        wine_command(self.prefix, "wineboot")
+
+    def sign_in_again(self):
+        env = wine_environment(self.prefix)
+        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, timeout=60)
+        subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+        self.start_session()
 
     def windows_folder(self, variable):
         code, out = wine_command(self.prefix, "cmd", "/c", "echo", f"%{variable}%")
@@ -248,6 +258,11 @@ class SilentInstall(InstallerCase):
         self.install("/AUTOSTART=1")
         self.assertEqual(self.registry_value(RUN_KEY, "Korvalin"),
                          f'"{self.instdir}\\korvalin-launch.exe"')
+        self.sign_in_again()
+        self.status_window()
+        self.assertEqual(visible_windows_titled(TITLE, prefix=self.prefix), 0, "no error box")
+        self.assertTrue(os.path.exists(os.path.join(self.users_folder(), "browsers.txt")),
+                        "started through the launcher, in the user's folder")
         self.install()
         self.assertIsNone(self.registry_value(RUN_KEY, "Korvalin"))
 
