@@ -68,8 +68,60 @@ VIAddVersionKey "LegalCopyright" ""
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
+; Windows keeps the file of a running program: with Korvalin, its launcher
+; or a browser's host still running, an install would be half replaced and an
+; uninstall half done, with no entry left to finish it. So neither starts
+; while one runs: the person closes them and retries, or gives up, and
+; nothing has changed (a silent run gives up at once, with exit code 2).
+!macro ADD_IF_RUNNING un file
+  Push "${file}"
+  Call ${un}IsRunning
+  Pop $R1
+  IntOp $R0 $R0 | $R1
+!macroend
+
+!macro IN_USE_CHECKS un
+  ; Pushes 1 when the program file on the stack is there and cannot be
+  ; opened for writing, which a running program's file cannot; else 0.
+  Function ${un}IsRunning
+    Exch $0
+    Push $1
+    StrCpy $1 0
+    ${If} ${FileExists} $0
+      ClearErrors
+      FileOpen $0 $0 a
+      ${If} ${Errors}
+        StrCpy $1 1
+      ${Else}
+        FileClose $0
+      ${EndIf}
+    ${EndIf}
+    StrCpy $0 $1
+    Pop $1
+    Exch $0
+  FunctionEnd
+
+  Function ${un}WaitUntilNothingRuns
+    retry:
+    StrCpy $R0 0
+    !insertmacro ADD_IF_RUNNING "${un}" "$INSTDIR\korvalin.exe"
+    !insertmacro ADD_IF_RUNNING "${un}" "$INSTDIR\korvalin-launch.exe"
+    !insertmacro ADD_IF_RUNNING "${un}" "$INSTDIR\korvalin-browser-host.exe"
+    ${If} $R0 == 1
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+        "${PRODUCT}, or a browser with its extension, is running.$\r$\n$\r$\nClose them, then press Retry." \
+        /SD IDCANCEL IDRETRY retry
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+  FunctionEnd
+!macroend
+!insertmacro IN_USE_CHECKS ""
+!insertmacro IN_USE_CHECKS "un."
+
 Section "${PRODUCT}" SecProgram
   SectionIn RO
+  Call WaitUntilNothingRuns
   SetOutPath "$INSTDIR"
   File "/oname=korvalin.exe" "${KORVALIN_EXE}"
   File "/oname=korvalin-launch.exe" "${LAUNCHER_EXE}"
@@ -144,6 +196,7 @@ Function .onInit
 FunctionEnd
 
 Section "Uninstall"
+  Call un.WaitUntilNothingRuns
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   DeleteRegValue HKCU "${RUN_KEY}" "${PRODUCT}"
   DeleteRegKey HKCU "${FIREFOX_HOST_KEY}"

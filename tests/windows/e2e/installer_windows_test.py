@@ -167,24 +167,38 @@ class InstallerCase(KorvalinCase):
                 found.add(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/"))
         return found
 
+    def installed_files_expected(self):
+        chromium_extension = os.path.join(BUILD, "extension", "chromium")
+        return {
+            "korvalin.exe", "korvalin-launch.exe", "korvalin-browser-host.exe",
+            f"{HOST_NAME}.firefox.json", f"{HOST_NAME}.chromium.json",
+            "samples/Korvalin.txt", "samples/browsers.txt",
+            "extension/korvalin-page-watch.xpi", "uninstall.exe",
+        } | {f"extension/chromium/{name}" for name in os.listdir(chromium_extension)}
+
     def start_menu_entry(self):
         return self.appdata + r"\Microsoft\Windows\Start Menu\Programs\Korvalin.lnk"
 
     def users_folder(self):
         return self.unix(self.appdata + r"\Korvalin")
 
+    def start_from_the_start_menu(self):
+        code, _ = wine_command(self.prefix, "start", self.start_menu_entry())
+        self.assertEqual(code, 0)
+        self.status_window()
+        self.assertEqual(visible_windows_titled(TITLE, prefix=self.prefix), 0,
+                         "no error box: both files were found in the current directory")
+
+    def close_korvalin(self):
+        close_like_a_person(STATUS_WINDOW)
+        self.assertTrue(wait_until(
+            lambda: visible_windows_titled(STATUS_WINDOW, prefix=self.prefix) == 0, timeout=20))
+
 
 class SilentInstall(InstallerCase):
     def test_puts_the_program_the_host_and_the_extension_in_the_users_programs(self):
         self.install()
-        chromium_extension = os.path.join(BUILD, "extension", "chromium")
-        expected = {
-            "korvalin.exe", "korvalin-launch.exe", "korvalin-browser-host.exe",
-            f"{HOST_NAME}.firefox.json", f"{HOST_NAME}.chromium.json",
-            "samples/Korvalin.txt", "samples/browsers.txt",
-            "extension/korvalin-page-watch.xpi", "uninstall.exe",
-        } | {f"extension/chromium/{name}" for name in os.listdir(chromium_extension)}
-        self.assertEqual(self.installed_files(), expected)
+        self.assertEqual(self.installed_files(), self.installed_files_expected())
         root = self.unix(self.instdir)
         # The programs as the installer takes them, stripped; the extension
         # as the build packs it.
@@ -263,23 +277,12 @@ class SilentInstall(InstallerCase):
         self.assertEqual(visible_windows_titled(TITLE, prefix=self.prefix), 0, "no error box")
         self.assertTrue(os.path.exists(os.path.join(self.users_folder(), "browsers.txt")),
                         "started through the launcher, in the user's folder")
+        self.close_korvalin()
         self.install()
         self.assertIsNone(self.registry_value(RUN_KEY, "Korvalin"))
 
 
 class StartMenuEntry(InstallerCase):
-    def start_from_the_start_menu(self):
-        code, _ = wine_command(self.prefix, "start", self.start_menu_entry())
-        self.assertEqual(code, 0)
-        self.status_window()
-        self.assertEqual(visible_windows_titled(TITLE, prefix=self.prefix), 0,
-                         "no error box: both files were found in the current directory")
-
-    def close_korvalin(self):
-        close_like_a_person(STATUS_WINDOW)
-        self.assertTrue(wait_until(
-            lambda: visible_windows_titled(STATUS_WINDOW, prefix=self.prefix) == 0, timeout=20))
-
     def test_first_start_makes_the_users_folder_and_later_starts_keep_the_users_files(self):
         self.install()
         folder = self.users_folder()
@@ -328,6 +331,24 @@ class SilentUninstall(InstallerCase):
             with self.subTest(name):
                 with open(os.path.join(folder, name), "rb") as f:
                     self.assertEqual(f.read(), text)
+
+    def test_neither_installs_nor_uninstalls_over_a_running_korvalin(self):
+        self.install()
+        self.start_from_the_start_menu()
+        code, _ = wine_command(self.prefix, SETUP, "/S")
+        self.assertEqual(code, 2, "a silent install over a running Korvalin gives up")
+        # In its own folder, the uninstaller runs itself and gives its exit
+        # code; elsewhere it would hand over to a copy of itself at once.
+        uninstaller = self.instdir + r"\uninstall.exe"
+        code, _ = wine_command(self.prefix, uninstaller, "/S", "_?=" + self.instdir)
+        self.assertEqual(code, 2, "a silent uninstall while Korvalin runs gives up")
+        self.assertIsNotNone(self.registry_value(UNINSTALL_KEY, "UninstallString"))
+        self.assertEqual(self.installed_files(), self.installed_files_expected())
+        self.assertTrue(os.path.exists(self.unix(self.start_menu_entry())))
+
+        self.close_korvalin()
+        self.uninstall()
+        self.assertFalse(os.path.exists(self.unix(self.instdir)))
 
 
 if __name__ == "__main__":
