@@ -10,7 +10,8 @@
 ;   FIREFOX_MANIFEST, CHROMIUM_MANIFEST, SAMPLES_DIR, EXTENSION_XPI,
 ;   EXTENSION_CHROMIUM_DIR
 ;
-; Silent use: setup.exe /S [/AUTOSTART=1] [/D=FOLDER]; uninstall.exe /S.
+; Silent use: setup.exe /S [/AUTOSTART=1] [/D=FOLDER]; uninstall.exe /S. Either
+; ends with exit code 2, changing nothing, while a program of ours runs.
 
 Unicode true
 ; A 64-bit installer for 64-bit programs; it also runs where Windows has no
