@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the native Windows program with MinGW-w64: build-windows/korvalin.exe,
-# build-windows/fake-browser.exe, and the Windows unit tests.
+# the browser host korvalin-browser-host.exe, the launcher korvalin-launch.exe,
+# the installer korvalin-setup-<version>.exe, fake-browser.exe, and the
+# Windows unit tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # ccache keys on paths below the checkout, so a fresh clone elsewhere

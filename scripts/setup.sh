@@ -42,6 +42,8 @@ if [ "${1:-}" = "--windows" ]; then
     # Wine runs it (a static .exe needs no 32-bit parts); fonts-wine gives
     # the system fonts, MS Sans Serif among them
     wine wine64 fonts-wine
+    # the Windows installer is made with NSIS
+    nsis
   )
 fi
 

@@ -51,6 +51,9 @@ if [ ! -f "$WINEPREFIX/.korvalin-prefix-ready" ]; then
   wineserver -w
   touch "$WINEPREFIX/.korvalin-prefix-ready"
 fi
+# No menu entries on this machine for what the tests install or start: at
+# every boot Wine would otherwise refresh them.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 # One wineserver for the whole run, and Wine's own services (which it starts
 # on demand and which inherit the descriptors of whoever starts them) started
 # here, away from the pipes through which the tests' output is read.

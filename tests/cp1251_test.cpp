@@ -1,6 +1,8 @@
 #include "platform/cp1251.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -32,6 +34,68 @@ std::string SystemCp1251ToUtf8(const std::string& text) {
   return out;
 }
 #endif
+
+// The system's conversion of one character of the first plane to code page
+// 1251, "?" for what it cannot hold, and no near look-alike in its place
+// ("e" for "é" would make a different title than the page's).
+#ifdef _WIN32
+std::string SystemToCp1251(char16_t character) {
+  wchar_t wide = static_cast<wchar_t>(character);
+  char out[8];
+  BOOL defaulted = FALSE;
+  int n =
+      WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, &wide, 1, out, sizeof out, "?", &defaulted);
+  return std::string(out, static_cast<size_t>(n));
+}
+#else
+std::string SystemToCp1251(char16_t character) {
+  iconv_t cd = iconv_open("CP1251", "UTF-16LE");
+  char in_bytes[2] = {static_cast<char>(character & 0xFF), static_cast<char>(character >> 8)};
+  char* in = in_bytes;
+  size_t in_left = sizeof in_bytes;
+  char out[8];
+  char* dst = out;
+  size_t out_left = sizeof out;
+  size_t done = iconv(cd, &in, &in_left, &dst, &out_left);
+  iconv_close(cd);
+  return done == static_cast<size_t>(-1) ? "?" : std::string(out, sizeof out - out_left);
+}
+#endif
+
+std::string Utf8Of(char16_t code) {
+  std::string out;
+  if (code < 0x80) return std::string(1, static_cast<char>(code));
+  if (code < 0x800) {
+    out += static_cast<char>(0xC0 | code >> 6);
+  } else {
+    out += static_cast<char>(0xE0 | code >> 12);
+    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+  }
+  out += static_cast<char>(0x80 | (code & 0x3F));
+  return out;
+}
+
+// Every character of the first plane goes to the bytes that the system's
+// conversion gives, so the page replies need no conversion of their own on
+// Windows. Beyond the first plane (emoji, rarer CJK) the table gives one
+// "?" for each character; Wine's conversion gives one for each half of the
+// surrogate pair, so those are left to the test of "?" below.
+TEST(Cp1251, EveryCharacterOfTheFirstPlaneBecomesTheBytesTheSystemGives) {
+  int differing = 0;
+  for (char32_t code = 1; code < 0x10000; ++code) {
+    // Surrogates are halves of characters, not characters. U+0098 is the one
+    // exception: the system keeps that C1 control as the unassigned byte
+    // 0x98; the table, which reads 0x98 as no character, gives "?".
+    if ((code >= 0xD800 && code <= 0xDFFF) || code == 0x98) continue;
+    auto character = static_cast<char16_t>(code);
+    std::string table = Utf8ToCp1251(Utf8Of(character));
+    std::string system = SystemToCp1251(character);
+    if (table != system && ++differing <= 10)
+      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(code) << ": table \"" << table
+                    << "\", system \"" << system << "\"";
+  }
+  EXPECT_EQ(differing, 0);
+}
 
 TEST(Cp1251, EveryAssignedByteMatchesTheSystem) {
   for (int b = 1; b < 256; ++b) {

@@ -9,10 +9,17 @@
 //   wintool press TITLE              presses OK in the dialog box TITLE
 //   wintool resources FILE.exe       the icon MAINICON and the version record of FILE
 //   wintool hold FILE                holds FILE open for writing until killed
+//   wintool ask SERVICE TOPIC ITEM   one DDE request in CF_TEXT, as a client of the system's
+//                                    DDEML: the reply's bytes in hexadecimal
+//   wintool shortcut FILE.lnk        where the shortcut FILE leads, as the shell reads it
 //
-// Exit code 0 on success, 1 when the window or file is not there, 2 for a
-// wrong command line.
+// Exit code 0 on success, 1 when the window, file, conversation or reply is
+// not there, 2 for a wrong command line.
 #include <windows.h>
+// DDEML and the shell's interfaces need the types of <windows.h> first.
+#include <ddeml.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstring>
@@ -244,6 +251,75 @@ int HoldOpen(const char* file) {
   return 0;
 }
 
+HDDEDATA CALLBACK IgnoreTransactions(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) {
+  return nullptr;
+}
+
+// The bytes of the reply as DDEML hands them over, so the test sees every
+// byte, the code page's own included, exactly.
+int Ask(const char* service, const char* topic, const char* item) {
+  DWORD instance = 0;
+  if (DdeInitializeA(&instance, IgnoreTransactions, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR)
+    return 1;
+  HSZ service_name = DdeCreateStringHandleA(instance, service, CP_WINANSI);
+  HSZ topic_name = DdeCreateStringHandleA(instance, topic, CP_WINANSI);
+  HSZ item_name = DdeCreateStringHandleA(instance, item, CP_WINANSI);
+  int code = 1;
+  HCONV conv = DdeConnect(instance, service_name, topic_name, nullptr);
+  Print("connected", conv != nullptr ? 1 : 0);
+  if (conv != nullptr) {
+    HDDEDATA data =
+        DdeClientTransaction(nullptr, 0, conv, item_name, CF_TEXT, XTYP_REQUEST, 5000, nullptr);
+    if (data != nullptr) {
+      DWORD size = 0;
+      const BYTE* bytes = DdeAccessData(data, &size);
+      std::string hex;
+      for (DWORD i = 0; bytes != nullptr && i < size; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
+        hex += pair;
+      }
+      Print("reply_hex", hex);
+      DdeUnaccessData(data);
+      DdeFreeDataHandle(data);
+      code = 0;
+    }
+    DdeDisconnect(conv);
+  }
+  DdeUninitialize(instance);
+  return code;
+}
+
+int ShowShortcut(const char* file) {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  int code = 1;
+  IShellLinkW* link = nullptr;
+  IPersistFile* persisted = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link))) &&
+      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persisted))) &&
+      SUCCEEDED(persisted->Load(Wide(file).c_str(), STGM_READ))) {
+    wchar_t text[MAX_PATH * 2] = {};
+    int icon = 0;
+    link->GetPath(text, MAX_PATH * 2, nullptr, SLGP_RAWPATH);
+    Print("target", Utf8(text));
+    text[0] = L'\0';
+    link->GetArguments(text, MAX_PATH * 2);
+    Print("arguments", Utf8(text));
+    text[0] = L'\0';
+    link->GetWorkingDirectory(text, MAX_PATH * 2);
+    Print("working_directory", Utf8(text));
+    text[0] = L'\0';
+    link->GetIconLocation(text, MAX_PATH * 2, &icon);
+    Print("icon", Utf8(text) + "," + std::to_string(icon));
+    code = 0;
+  }
+  if (persisted != nullptr) persisted->Release();
+  if (link != nullptr) link->Release();
+  CoUninitialize();
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,6 +332,8 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "press") == 0) return PressOk(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "resources") == 0) return ShowResources(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return HoldOpen(argv[2]);
-  std::fprintf(stderr, "usage: wintool window|count|press|resources|hold ARG\n");
+  if (argc == 5 && std::strcmp(argv[1], "ask") == 0) return Ask(argv[2], argv[3], argv[4]);
+  if (argc == 3 && std::strcmp(argv[1], "shortcut") == 0) return ShowShortcut(argv[2]);
+  std::fprintf(stderr, "usage: wintool window|count|press|resources|hold|ask|shortcut ARG...\n");
   return 2;
 }

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "host_command_line.h"
 #include "host_input.h"
-#include "host_usage.h"
 #include "platform/dde_rendezvous.h"
 #include "platform/ddeml.h"
 #include "service_name.h"
@@ -97,16 +97,7 @@ DdeAnswer Answer(const DdeCallbackEvent& event, Shared& shared) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && args[0] == "--help") {
-    std::fputs(kHostUsage, stdout);
-    return 0;
-  }
-  std::optional<std::string> service = ServiceNameFor(args);
-  if (!service) {
-    std::fprintf(stderr, "korvalin-browser-host: started by no browser it knows\n%s", kHostUsage);
-    return 2;
-  }
+  std::string service = ServiceForCommandLine(argc, argv);
 
   sigset_t wait_mask = InstallStopSignals();
   auto shared = std::make_shared<Shared>();
@@ -117,10 +108,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvalin-browser-host: cannot start a DDE instance\n");
     return 1;
   }
-  DdeStringHandle name = DdeCreateStringHandle(inst, service->c_str(), CP_WINANSI);
+  DdeStringHandle name = DdeCreateStringHandle(inst, service.c_str(), CP_WINANSI);
   if (name == nullptr || !DdeNameService(inst, name, DNS_REGISTER)) {
     std::fprintf(stderr, "korvalin-browser-host: cannot offer the service \"%s\" in %s\n",
-                 service->c_str(), dde::RendezvousPath().c_str());
+                 service.c_str(), dde::RendezvousPath().c_str());
     DdeUninitialize(inst);
     return 1;
   }

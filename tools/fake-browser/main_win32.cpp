@@ -1,16 +1,13 @@
 // fake-browser on Windows: a stand-in web browser on the server side of the
 // system's DDEML. It offers one service with the topic "WWW_GetWindowInfo"
 // and answers a request for any item with the configured reply.
-#include <windows.h>
-// DDEML needs the types of <windows.h> first.
-#include <ddeml.h>
-
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 
+#include "ddeml_service_win32.h"
 #include "options.h"
 
 namespace {
@@ -25,9 +22,6 @@ constexpr const char* kAbout =
 constexpr const char* kSystemNote = "";
 
 Options options;
-DWORD instance = 0;
-HSZ service_name = nullptr;
-HSZ topic_name = nullptr;
 DWORD main_thread = 0;
 
 // Delayed replies: a request is put off by blocking its conversation, and
@@ -42,7 +36,7 @@ void CALLBACK DelayPassed(HWND, UINT, UINT_PTR timer, DWORD) {
   HCONV conv = found->second;
   delay_timers.erase(found);
   delay_passed.insert(conv);
-  DdeEnableCallback(instance, conv, EC_ENABLEONE);
+  DdeEnableCallback(ddeml_service::Instance(), conv, EC_ENABLEONE);
 }
 
 void ForgetConversation(HCONV conv) {
@@ -60,8 +54,7 @@ void ForgetConversation(HCONV conv) {
 HDDEDATA AnswerNow(HSZ item, UINT format) {
   std::optional<std::string> reply = CurrentReply(options);
   if (!reply) return nullptr;  // refused
-  return DdeCreateDataHandle(instance, reinterpret_cast<BYTE*>(reply->data()),
-                             static_cast<DWORD>(reply->size()), 0, item, format, 0);
+  return ddeml_service::Answer(*reply, item, format);
 }
 
 HDDEDATA Request(HCONV conv, HSZ item, UINT format) {
@@ -74,33 +67,9 @@ HDDEDATA Request(HCONV conv, HSZ item, UINT format) {
   return AnswerNow(item, format);
 }
 
-bool IsOurTopic(HSZ topic) { return DdeCmpStringHandles(topic, topic_name) == 0; }
-
-HDDEDATA CALLBACK Callback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA,
-                           ULONG_PTR, ULONG_PTR) {
-  switch (type) {
-    case XTYP_CONNECT:  // hsz1: topic, hsz2: service (one that we registered)
-      return reinterpret_cast<HDDEDATA>(static_cast<UINT_PTR>(IsOurTopic(hsz1)));
-    case XTYP_WILDCONNECT: {  // either name may be 0: "any"
-      if ((hsz1 != nullptr && !IsOurTopic(hsz1)) ||
-          (hsz2 != nullptr && DdeCmpStringHandles(hsz2, service_name) != 0))
-        return nullptr;
-      HSZPAIR pairs[2] = {{service_name, topic_name}, {nullptr, nullptr}};
-      return DdeCreateDataHandle(instance, reinterpret_cast<BYTE*>(pairs), sizeof pairs, 0, nullptr,
-                                 XTYP_WILDCONNECT, 0);
-    }
-    case XTYP_REQUEST:  // hsz2: item
-      return Request(conv, hsz2, format);
-    case XTYP_DISCONNECT:
-      ForgetConversation(conv);
-      return nullptr;
-  }
-  return nullptr;
-}
-
 BOOL WINAPI StopOnCtrlC(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  PostThreadMessageW(main_thread, WM_QUIT, 0, 0);
+  ddeml_service::Stop(main_thread);
   return TRUE;
 }
 
@@ -111,28 +80,14 @@ int main(int argc, char** argv) {
   main_thread = GetCurrentThreadId();
   SetConsoleCtrlHandler(StopOnCtrlC, TRUE);
 
-  if (DdeInitializeA(&instance, Callback, APPCLASS_STANDARD, 0) != DMLERR_NO_ERROR) {
-    std::fprintf(stderr, "fake-browser: cannot start a DDE instance\n");
-    return 1;
-  }
-  service_name = DdeCreateStringHandleA(instance, options.service.c_str(), CP_WINANSI);
-  topic_name = DdeCreateStringHandleA(instance, kTopic, CP_WINANSI);
-  if (service_name == nullptr || topic_name == nullptr ||
-      DdeNameService(instance, service_name, nullptr, DNS_REGISTER) == nullptr) {
-    std::fprintf(stderr, "fake-browser: cannot offer the service \"%s\"\n",
-                 options.service.c_str());
-    DdeUninitialize(instance);
-    return 1;
-  }
+  ddeml_service::Handlers handlers;
+  handlers.request = Request;
+  handlers.disconnected = ForgetConversation;
+  if (!ddeml_service::Offer("fake-browser", options.service, kTopic, handlers)) return 1;
   std::puts("ready");
   std::fflush(stdout);
 
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  DdeNameService(instance, service_name, nullptr, DNS_UNREGISTER);
-  DdeUninitialize(instance);
+  ddeml_service::Serve();
+  ddeml_service::Withdraw();
   return 0;
 }

@@ -5,25 +5,20 @@ Run by scripts/test-windows.sh, which makes the desktop and the Wine prefix.
 """
 
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from wine_desktop import (CLIENT_HEIGHT, CLIENT_WIDTH, FAKE_BROWSER, GREEN, KORVALIN,
-                          LABEL1_ROWS, LABEL2_ROWS, RED, WINDOW_LEFT, WINDOW_TOP, WINTOOL,
-                          Screenshot, WineProcess, close_like_a_person, keep_wineserver_running,
-                          missing_environment, rect_of, visible_windows_titled, wait_until,
+from korvalin_case import STATUS_WINDOW, TITLE, KorvalinCase
+from wine_desktop import (CLIENT_HEIGHT, CLIENT_WIDTH, GREEN, KORVALIN, LABEL1_ROWS, LABEL2_ROWS,
+                          RED, WINDOW_LEFT, WINDOW_TOP, WINTOOL, Screenshot,
+                          keep_wineserver_running, missing_environment, rect_of,
+                          visible_windows_titled,
                           window_facts, wintool, x_window_property)
 
-STATUS_WINDOW = "v 2.1"
-TITLE = "Korvalin"
-# Where a test leaves its screenshots, when it is given a place.
-SCREENSHOTS = os.environ.get("KORVALIN_SCREENSHOTS")
 
 
 def setUpModule():
@@ -39,66 +34,6 @@ def red_share_of_icon(icon_rect):
     pixels = [screen.pixel(x, y) for y in range(top, bottom) for x in range(left, right)]
     red = [p for p in pixels if p[0] > 150 and p[1] < 90 and p[2] < 90]
     return len(red) / max(len(pixels), 1)
-
-
-class KorvalinCase(unittest.TestCase):
-    def setUp(self):
-        problem = missing_environment()
-        if problem:
-            self.fail(problem)
-        self.dir = tempfile.mkdtemp(prefix="korvalin-wine-")
-        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
-        self.processes = []
-
-    def tearDown(self):
-        for process in reversed(self.processes):
-            process.stop()
-
-    def write(self, name, text):
-        with open(os.path.join(self.dir, name), "w", encoding="latin-1", newline="") as f:
-            f.write(text)
-
-    def start(self, program, *args, **options):
-        process = WineProcess(program, args, cwd=self.dir, **options)
-        self.processes.append(process)
-        return process
-
-    def start_browser(self, service, *args):
-        browser = self.start(FAKE_BROWSER, "--service", service, *args, stdout=subprocess.PIPE)
-        self.assertTrue(browser.wait_for_line("ready"), "fake-browser.exe did not come up")
-        return browser
-
-    def start_korvalin(self, **options):
-        return self.start(KORVALIN, **options)
-
-    def status_window(self):
-        """What user32 tells of the status window, once it is up; keeps its
-        client area's corner for reading the screen."""
-        facts = window_facts(STATUS_WINDOW)
-        self.assertIsNotNone(facts, "the status window did not come up")
-        self.client = rect_of(facts, "client")[:2]
-        return facts
-
-    def label_colours(self, screen, rows):
-        return screen.colours_in_client_rows(self.client, rows)
-
-    def close_and_expect_exit_code_0(self, korvalin):
-        close_like_a_person(STATUS_WINDOW)
-        self.assertEqual(korvalin.wait(timeout=20), 0)
-
-    def wait_for_label2_colour(self, colour):
-        """A screenshot whose lower label has `colour`, or None after a while."""
-        def shot():
-            screen = Screenshot()
-            return screen if colour in self.label_colours(screen, LABEL2_ROWS) else None
-        return wait_until(shot, timeout=15)
-
-    def save_screenshot(self, screen, name):
-        if SCREENSHOTS:
-            os.makedirs(SCREENSHOTS, exist_ok=True)
-            # The window with its frame and some desktop round it.
-            screen.save_png(os.path.join(SCREENSHOTS, name), WINDOW_LEFT - 40, WINDOW_TOP - 40,
-                            CLIENT_WIDTH + 100, CLIENT_HEIGHT + 100)
 
 
 class StatusWindow(KorvalinCase):
@@ -143,24 +78,16 @@ class StatusWindow(KorvalinCase):
         korvalin = self.start_korvalin()
         self.status_window()
 
-        inside = self.wait_for_label2_colour(GREEN)
-        self.assertIsNotNone(inside, "no green verdict for 10.1.2.3 in 10.0.0.0/8")
-        self.assertNotIn(RED, self.label_colours(inside, LABEL2_ROWS))
-        self.assertGreater(len(self.label_colours(inside, LABEL1_ROWS)), 1,
-                           "the address is shown")
+        inside = self.wait_for_verdict(GREEN, RED, "green verdict for 10.1.2.3 in 10.0.0.0/8")
         self.save_screenshot(inside, "inside.png")
 
         self.write("page.txt", '"http://192.0.2.7/","Outside"')
-        outside = self.wait_for_label2_colour(RED)
-        self.assertIsNotNone(outside, "no red verdict for 192.0.2.7")
-        self.assertNotIn(GREEN, self.label_colours(outside, LABEL2_ROWS))
+        outside = self.wait_for_verdict(RED, GREEN, "red verdict for 192.0.2.7")
         self.save_screenshot(outside, "outside.png")
 
         browser.stop()
-        emptied = wait_until(lambda: all(
-            len(self.label_colours(Screenshot(), rows)) == 1
-            for rows in (LABEL1_ROWS, LABEL2_ROWS)), timeout=15)
-        self.assertTrue(emptied, "the labels did not go empty without a browser")
+        self.assertTrue(self.wait_for_empty_labels(),
+                        "the labels did not go empty without a browser")
         self.close_and_expect_exit_code_0(korvalin)
 
 

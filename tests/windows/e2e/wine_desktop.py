@@ -49,6 +49,14 @@ def keep_wineserver_running():
                    stderr=subprocess.DEVNULL, timeout=60)  # 2: one runs already
 
 
+def wine_environment(prefix=None):
+    """The environment for a Wine program: the run's prefix, or `prefix`."""
+    env = dict(os.environ, WINEDEBUG="-all")
+    if prefix:
+        env["WINEPREFIX"] = prefix
+    return env
+
+
 def wait_until(condition, timeout=10.0, interval=0.1):
     """The first true value of condition() within timeout seconds, else None."""
     deadline = time.monotonic() + timeout
@@ -64,12 +72,13 @@ class WineProcess:
     `trace` names Wine debug channels whose traces go to `stderr` (a file),
     such as "winsock" for every call of the socket library."""
 
-    def __init__(self, program, args=(), cwd=None, stdout=subprocess.DEVNULL, trace=None,
-                 stderr=subprocess.DEVNULL):
-        env = dict(os.environ, WINEDEBUG="-all" + (f",trace+{trace}" if trace else ""))
+    def __init__(self, program, args=(), cwd=None, stdout=subprocess.DEVNULL,
+                 stdin=subprocess.DEVNULL, prefix=None, trace=None, stderr=subprocess.DEVNULL):
+        env = wine_environment(prefix)
+        if trace:
+            env["WINEDEBUG"] += f",trace+{trace}"
         self.process = subprocess.Popen(["wine", program, *args], cwd=cwd, env=env,
-                                        stdin=subprocess.DEVNULL, stdout=stdout,
-                                        stderr=stderr)
+                                        stdin=stdin, stdout=stdout, stderr=stderr)
 
     def wait_for_line(self, expected, timeout=20.0):
         """True once the program printed the line `expected` on stdout."""
@@ -93,25 +102,26 @@ class WineProcess:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait(timeout=10)
-        if self.process.stdout:
-            self.process.stdout.close()
+        for pipe in (self.process.stdin, self.process.stdout):
+            if pipe:
+                pipe.close()
 
 
-def run_wintool(*args):
+def run_wintool(*args, prefix=None):
     """wintool.exe's exit code and output. The output goes through a file, not
     a pipe: Wine's own services, started on demand by the first program that
     needs them, inherit that program's descriptors and would keep a pipe open."""
     with tempfile.TemporaryFile() as out:
-        code = subprocess.run(["wine", WINTOOL, *args], env=dict(os.environ, WINEDEBUG="-all"),
+        code = subprocess.run(["wine", WINTOOL, *args], env=wine_environment(prefix),
                               stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
                               timeout=60).returncode
         out.seek(0)
         return code, out.read().decode("utf-8", errors="replace")
 
 
-def wintool(*args):
+def wintool(*args, prefix=None):
     """wintool.exe's answer as (exit code, {key: value})."""
-    code, output = run_wintool(*args)
+    code, output = run_wintool(*args, prefix=prefix)
     facts = {}
     for line in output.splitlines():
         key, _, value = line.partition("=")
@@ -119,9 +129,9 @@ def wintool(*args):
     return code, facts
 
 
-def window_facts(title, wait_ms=10000):
+def window_facts(title, wait_ms=10000, prefix=None):
     """What user32 tells of the visible window `title`, or None."""
-    code, facts = wintool("window", title, str(wait_ms))
+    code, facts = wintool("window", title, str(wait_ms), prefix=prefix)
     return facts if code == 0 else None
 
 
@@ -130,8 +140,8 @@ def rect_of(facts, key):
     return tuple(int(v) for v in facts[key].split(","))
 
 
-def visible_windows_titled(title):
-    return int(run_wintool("count", title)[1].strip() or "-1")
+def visible_windows_titled(title, prefix=None):
+    return int(run_wintool("count", title, prefix=prefix)[1].strip() or "-1")
 
 
 def x_window_property(title, name):

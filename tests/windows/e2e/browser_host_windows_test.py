@@ -1,0 +1,199 @@
+"""korvalin-browser-host.exe under Wine, started as a browser starts it, with
+the test playing the browser on its stdin: korvalin.exe on the same desktop
+shows what the host serves over the system's DDEML, and a second program
+asking the host gets the reply text byte for byte.
+
+Run by scripts/test-windows.sh, which makes the desktop and the Wine prefix.
+"""
+
+import json
+import os
+import struct
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from korvalin_case import KorvalinCase
+from wine_desktop import (BUILD, GREEN, RED, keep_wineserver_running, missing_environment,
+                          wait_until, wintool)
+
+HOST = os.path.join(BUILD, "korvalin-browser-host.exe")
+TOPIC = "WWW_GetWindowInfo"
+ITEM = "0xFFFFFFFF"
+CHROMIUM = "Korvalin.Chromium"
+FIREFOX = "Korvalin.Firefox"
+# How each family starts its host on Windows.
+CHROMIUM_ARGS = ("chrome-extension://mjnnghkcflnidaciebebciknmdcjcjbl/", "--parent-window=0")
+FIREFOX_ARGS = (r"C:\Korvalin\korvalin.browser_host.firefox.json", "page-watch@korvalin.invalid")
+
+
+def setUpModule():
+    if not missing_environment():
+        keep_wineserver_running()
+
+
+def frame(message_bytes):
+    """A message as the browser frames it: its length in the machine's own
+    byte order (little-endian on Windows), then the bytes."""
+    return struct.pack("<I", len(message_bytes)) + message_bytes
+
+
+def report(url, title="", **fields):
+    return frame(json.dumps(dict(url=url, title=title, **fields), ensure_ascii=False).encode())
+
+
+def reply_text(url, title):
+    """What a browser of the day answered: both texts in double quotes in
+    code page 1251, "?" for what it cannot hold, a quote inside escaped."""
+    def quoted(text):
+        return b'"' + text.encode("cp1251", errors="replace").replace(b'"', b'\\"') + b'"'
+    return quoted(url) + b"," + quoted(title)
+
+
+def ask(service):
+    """(conversation made, reply bytes or None) for one page query over DDEML."""
+    code, facts = wintool("ask", service, TOPIC, ITEM)
+    reply = bytes.fromhex(facts["reply_hex"]) if code == 0 else None
+    return facts.get("connected") == "1", reply
+
+
+class HostCase(KorvalinCase):
+    def setUp(self):
+        super().setUp()
+        if not os.path.exists(HOST):
+            self.fail(f"{HOST} is missing (run scripts/build-windows.sh)")
+
+    def start_host(self, service, args):
+        """The host as a browser starts it, once it answers (refusing: no page yet)."""
+        host = self.start(HOST, *args, stdin=subprocess.PIPE)
+        self.assertTrue(wait_until(lambda: ask(service)[0], timeout=20),
+                        f"the host offers no service {service}")
+        return host
+
+    def send(self, host, data):
+        host.process.stdin.write(data)
+        host.process.stdin.flush()
+
+    def wait_for_reply(self, service, expected):
+        """The reply once it is `expected`, else the last one after a while."""
+        last = []
+
+        def matches():
+            last[:] = [ask(service)[1]]
+            return last[0] == expected
+        wait_until(matches, timeout=15, interval=0.2)
+        return last[0]
+
+
+class ServesTheBrowsersPage(HostCase):
+    def test_korvalin_shows_the_hosts_page_follows_it_and_empties_when_the_host_ends(self):
+        self.write("Korvalin.txt", "10.0.0.0/8\n")
+        self.write("browsers.txt", f"{CHROMIUM}\n")
+        host = self.start_host(CHROMIUM, CHROMIUM_ARGS)
+        self.assertEqual(ask(CHROMIUM), (True, None), "no page yet: the request is refused")
+
+        title = 'Десять "10" 十'
+        self.send(host, report("http://10.1.2.3/index.html", title))
+        expected = reply_text("http://10.1.2.3/index.html", title)
+        self.assertEqual(self.wait_for_reply(CHROMIUM, expected), expected)
+
+        korvalin = self.start_korvalin()
+        self.status_window()
+        inside = self.wait_for_verdict(GREEN, RED, "green verdict for 10.1.2.3 in 10.0.0.0/8")
+        self.save_screenshot(inside, "host-inside.png")
+
+        self.send(host, report("http://192.0.2.7/", "Outside"))
+        outside = self.wait_for_verdict(RED, GREEN,
+                                        "red verdict after the page changed to 192.0.2.7")
+        self.save_screenshot(outside, "host-outside.png")
+
+        # The browser ends: the host's stdin closes, and the host goes with
+        # its service.
+        host.process.stdin.close()
+        self.assertEqual(host.wait(timeout=20), 0)
+        self.assertEqual(ask(CHROMIUM), (False, None), "the service is gone")
+        self.assertTrue(self.wait_for_empty_labels(), "the labels did not go empty")
+        self.close_and_expect_exit_code_0(korvalin)
+
+    def test_each_family_gets_its_own_service_name(self):
+        for service, args in ((CHROMIUM, CHROMIUM_ARGS), (FIREFOX, FIREFOX_ARGS)):
+            with self.subTest(service=service):
+                host = self.start_host(service, args)
+                self.send(host, report("http://10.0.0.1/", service))
+                expected = reply_text("http://10.0.0.1/", service)
+                self.assertEqual(self.wait_for_reply(service, expected), expected)
+                host.process.stdin.close()
+                self.assertEqual(host.wait(timeout=20), 0)
+
+    def test_a_command_line_of_no_browser_it_knows_ends_it_with_2(self):
+        host = self.start(HOST, "--parent-window=0", stdin=subprocess.PIPE)
+        self.assertEqual(host.wait(timeout=20), 2)
+        self.assertEqual(ask(CHROMIUM), (False, None))
+
+
+class ReadsStdinAsBytes(HostCase):
+    """stdin in text mode would turn CR LF into LF and end at a Ctrl-Z byte;
+    frames are bytes, and these are the frames that text mode would break."""
+
+    def padded_report(self, url, size, separator=b" "):
+        """A report of exactly `size` bytes, blanks (JSON's own white space)
+        made up of `separator` filling it out."""
+        body = json.dumps({"url": url, "title": "t"}).encode()
+        fill = size - len(body)
+        self.assertGreaterEqual(fill, 0)
+        padding = separator * (fill // len(separator)) + b" " * (fill % len(separator))
+        return body[:1] + padding + body[1:]
+
+    def test_frames_whose_bytes_text_mode_would_change(self):
+        cases = (
+            # a length of 0x011A: the Ctrl-Z byte that ends a text-mode stream
+            ("ctrl-z in the length", self.padded_report("http://10.0.0.26/", 0x011A)),
+            # a length of 0x0A0D: CR LF in the length itself
+            ("cr lf in the length", self.padded_report("http://10.0.0.13/", 0x0A0D)),
+            # CR LF as the JSON's white space
+            ("cr lf in the message", self.padded_report("http://10.0.0.10/", 300, b"\r\n")),
+        )
+        host = self.start_host(CHROMIUM, CHROMIUM_ARGS)
+        for name, message in cases:
+            with self.subTest(name):
+                self.send(host, frame(message))
+                url = json.loads(message)["url"]
+                expected = reply_text(url, "t")
+                self.assertEqual(self.wait_for_reply(CHROMIUM, expected), expected)
+
+    def test_a_frame_in_pieces_counts_once_whole(self):
+        host = self.start_host(CHROMIUM, CHROMIUM_ARGS)
+        first = report("http://10.0.0.1/", "first")
+        self.send(host, first)
+        self.assertEqual(self.wait_for_reply(CHROMIUM, reply_text("http://10.0.0.1/", "first")),
+                         reply_text("http://10.0.0.1/", "first"))
+        second = report("http://10.0.0.2/", "second")
+        self.send(host, second[:3])
+        time.sleep(1)
+        self.assertEqual(ask(CHROMIUM)[1], reply_text("http://10.0.0.1/", "first"),
+                         "half a frame changes nothing")
+        self.send(host, second[3:])
+        expected = reply_text("http://10.0.0.2/", "second")
+        self.assertEqual(self.wait_for_reply(CHROMIUM, expected), expected)
+
+    def test_a_message_that_is_no_report_clears_the_page(self):
+        host = self.start_host(CHROMIUM, CHROMIUM_ARGS)
+        self.send(host, report("http://10.0.0.1/", "page"))
+        expected = reply_text("http://10.0.0.1/", "page")
+        self.assertEqual(self.wait_for_reply(CHROMIUM, expected), expected)
+        self.send(host, frame(b"not json"))
+        self.assertIsNone(self.wait_for_reply(CHROMIUM, None), "refused after a bad message")
+        self.assertIsNone(host.process.poll(), "a bad message does not end the host")
+
+    def test_an_oversized_frame_ends_the_host_and_its_service(self):
+        host = self.start_host(CHROMIUM, CHROMIUM_ARGS)
+        self.send(host, struct.pack("<I", 1024 * 1024 + 1))
+        self.assertEqual(host.wait(timeout=20), 1)
+        self.assertEqual(ask(CHROMIUM), (False, None))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,355 @@
+"""The Windows installer, run silently as a person's first install into a
+fresh Wine prefix: where its files, its Start-menu entry and its registry
+keys end up, whether the browsers' keys lead to a manifest and the manifest
+to the host, what the Start-menu entry starts, and what the silent
+uninstaller takes away and leaves.
+
+Run by scripts/test-windows.sh, which makes the desktop. The fresh prefix is a
+copy, made for each test, of a prefix made once per build directory.
+"""
+
+import filecmp
+import json
+import ntpath
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from korvalin_case import STATUS_WINDOW, TITLE, KorvalinCase
+from wine_desktop import (BUILD, close_like_a_person, missing_environment,
+                          visible_windows_titled, wait_until, wine_environment, wintool)
+
+SETUP = os.environ.get("KORVALIN_SETUP", "")
+TEMPLATE = os.path.join(BUILD, "installer-prefix")
+TEMPLATE_READY = os.path.join(TEMPLATE, ".korvalin-prefix-ready")
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))))
+
+HOST_NAME = "korvalin.browser_host"
+FIREFOX_ID = "page-watch@korvalin.invalid"
+CHROMIUM_ORIGIN = "chrome-extension://mjnnghkcflnidaciebebciknmdcjcjbl/"
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvalin"
+RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+# Each browser's key for the user's native messaging hosts, and what the
+# manifest it leads to must allow.
+BROWSER_KEYS = (
+    ("Firefox", r"HKCU\Software\Mozilla\NativeMessagingHosts", "allowed_extensions", [FIREFOX_ID]),
+    ("Chrome", r"HKCU\Software\Google\Chrome\NativeMessagingHosts", "allowed_origins",
+     [CHROMIUM_ORIGIN]),
+    ("Chromium", r"HKCU\Software\Chromium\NativeMessagingHosts", "allowed_origins",
+     [CHROMIUM_ORIGIN]),
+    ("Edge", r"HKCU\Software\Microsoft\Edge\NativeMessagingHosts", "allowed_origins",
+     [CHROMIUM_ORIGIN]),
+)
+
+
+def wine_command(prefix, *args, timeout=120):
+    """A Wine command's exit code and output, the output through a file (see
+    wine_desktop.run_wintool)."""
+    with tempfile.TemporaryFile() as out:
+        code = subprocess.run(["wine", *args], env=wine_environment(prefix),
+                              stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
+                              timeout=timeout).returncode
+        out.seek(0)
+        return code, out.read().decode("utf-8", errors="replace")
+
+
+def make_template():
+    """The prefix that every test's fresh prefix is copied from, made once.
+    No program of it writes menu entries onto this machine."""
+    if os.path.exists(TEMPLATE_READY):
+        return
+    shutil.rmtree(TEMPLATE, ignore_errors=True)
+    os.makedirs(TEMPLATE)
+    env = dict(wine_environment(TEMPLATE),
+               WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+    subprocess.run(["wine", "wineboot", "--init"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+    wine_command(TEMPLATE, "reg", "add", r"HKCU\Software\Wine\DllOverrides", "/v",
+                 "winemenubuilder.exe", "/t", "REG_SZ", "/d", "", "/f")
+    subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, timeout=60)
+    subprocess.run(["wineserver", "-w"], env=env, timeout=120)
+    open(TEMPLATE_READY, "w").close()
+
+
+def setUpModule():
+    # Menu entries of a prefix go nowhere near the user's own.
+    os.environ["XDG_DATA_HOME"] = tempfile.mkdtemp(prefix="korvalin-xdg-data-")
+    os.environ["XDG_CONFIG_HOME"] = tempfile.mkdtemp(prefix="korvalin-xdg-config-")
+    if not missing_environment() and SETUP:
+        make_template()
+
+
+def crlf_copy_of(path):
+    with open(path, "rb") as f:
+        return f.read().replace(b"\n", b"\r\n")
+
+
+class InstallerCase(KorvalinCase):
+    def setUp(self):
+        super().setUp()
+        if not os.path.exists(SETUP):
+            self.fail(f"the installer {SETUP!r} is missing (run scripts/build-windows.sh)")
+        self.prefix = os.path.join(self.dir, "prefix")
+        subprocess.run(["cp", "-a", TEMPLATE, self.prefix], check=True, timeout=300)
+        self.start_session()
+        self.addCleanup(subprocess.run, ["wineserver", "-k"], env=wine_environment(self.prefix),
+                        stderr=subprocess.DEVNULL, timeout=60)
+        self.appdata = self.windows_folder("APPDATA")
+        self.localappdata = self.windows_folder("LOCALAPPDATA")
+        self.instdir = self.localappdata + r"\Programs\Korvalin"
+
+    def start_session(self):
+        """One wineserver for the test, and Wine's services started away from
+        any pipe the test reads. Wine's boot starts what the user's Run key
+        names, as Windows does at sign-in."""
+        subprocess.run(["wineserver", "-p"], env=wine_environment(self.prefix),
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+        wine_command(self.prefix, "wineboot")
+
+    def sign_in_again(self):
+        env = wine_environment(self.prefix)
+        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, timeout=60)
+        subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+        self.start_session()
+
+    def windows_folder(self, variable):
+        code, out = wine_command(self.prefix, "cmd", "/c", "echo", f"%{variable}%")
+        self.assertEqual(code, 0)
+        return out.strip()
+
+    def unix(self, windows_path):
+        code, out = wine_command(self.prefix, "winepath", "-u", windows_path)
+        self.assertEqual(code, 0, windows_path)
+        return out.strip()
+
+    def install(self, *switches):
+        code, _ = wine_command(self.prefix, SETUP, "/S", *switches)
+        self.assertEqual(code, 0, "the silent install failed")
+
+    def uninstall(self):
+        """The uninstaller as the system starts it for a silent removal: its
+        QuietUninstallString. It runs on from a copy of itself, so the test
+        waits for every program of the prefix to end."""
+        command = self.registry_value(UNINSTALL_KEY, "QuietUninstallString")
+        self.assertIsNotNone(command)
+        self.assertTrue(command.startswith('"'), command)
+        program, _, switches = command[1:].partition('" ')
+        self.assertEqual(switches, "/S")
+        code, _ = wine_command(self.prefix, program, "/S")
+        self.assertEqual(code, 0, "the silent uninstall failed")
+        self.assertTrue(wait_until(lambda: self.registry_value(UNINSTALL_KEY, "DisplayName")
+                                   is None, timeout=60), "the uninstaller did not finish")
+
+    def registry_value(self, key, name=None):
+        """The value `name` (None: the default value) of `key`, or None."""
+        args = ["reg", "query", key] + (["/v", name] if name else ["/ve"])
+        code, out = wine_command(self.prefix, *args)
+        if code != 0:
+            return None
+        for line in out.splitlines():
+            fields = line.strip().split(None, 2)
+            if len(fields) >= 2 and fields[1].startswith("REG_"):
+                return fields[2] if len(fields) == 3 else ""
+        return None
+
+    def installed_files(self):
+        root = self.unix(self.instdir)
+        found = set()
+        for folder, _, files in os.walk(root):
+            for name in files:
+                found.add(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/"))
+        return found
+
+    def installed_files_expected(self):
+        chromium_extension = os.path.join(BUILD, "extension", "chromium")
+        return {
+            "korvalin.exe", "korvalin-launch.exe", "korvalin-browser-host.exe",
+            f"{HOST_NAME}.firefox.json", f"{HOST_NAME}.chromium.json",
+            "samples/Korvalin.txt", "samples/browsers.txt",
+            "extension/korvalin-page-watch.xpi", "uninstall.exe",
+        } | {f"extension/chromium/{name}" for name in os.listdir(chromium_extension)}
+
+    def start_menu_entry(self):
+        return self.appdata + r"\Microsoft\Windows\Start Menu\Programs\Korvalin.lnk"
+
+    def users_folder(self):
+        return self.unix(self.appdata + r"\Korvalin")
+
+    def start_from_the_start_menu(self):
+        code, _ = wine_command(self.prefix, "start", self.start_menu_entry())
+        self.assertEqual(code, 0)
+        self.status_window()
+        self.assertEqual(visible_windows_titled(TITLE, prefix=self.prefix), 0,
+                         "no error box: both files were found in the current directory")
+
+    def close_korvalin(self):
+        close_like_a_person(STATUS_WINDOW)
+        self.assertTrue(wait_until(
+            lambda: visible_windows_titled(STATUS_WINDOW, prefix=self.prefix) == 0, timeout=20))
+
+
+class SilentInstall(InstallerCase):
+    def test_puts_the_program_the_host_and_the_extension_in_the_users_programs(self):
+        self.install()
+        self.assertEqual(self.installed_files(), self.installed_files_expected())
+        root = self.unix(self.instdir)
+        # The programs as the installer takes them, stripped; the extension
+        # as the build packs it.
+        programs = os.path.join(BUILD, "installer", "programs")
+        for name, built in (("korvalin.exe", os.path.join(programs, "korvalin.exe")),
+                            ("korvalin-launch.exe", os.path.join(programs, "korvalin-launch.exe")),
+                            ("korvalin-browser-host.exe",
+                             os.path.join(programs, "korvalin-browser-host.exe")),
+                            ("extension/korvalin-page-watch.xpi",
+                             os.path.join(BUILD, "extension", "korvalin-page-watch.xpi"))):
+            with self.subTest(name):
+                self.assertTrue(filecmp.cmp(os.path.join(root, name), built, shallow=False))
+        for name in ("Korvalin.txt", "browsers.txt"):
+            with self.subTest(name):
+                with open(os.path.join(root, "samples", name), "rb") as f:
+                    self.assertEqual(f.read(), crlf_copy_of(os.path.join(SOURCE, "data", name)))
+
+    def test_each_browsers_key_leads_to_a_manifest_that_leads_to_the_host(self):
+        self.install()
+        host = os.path.join(self.unix(self.instdir), "korvalin-browser-host.exe")
+        for browser, key, allowed_field, allowed in BROWSER_KEYS:
+            with self.subTest(browser):
+                manifest_path = self.registry_value(f"{key}\\{HOST_NAME}")
+                self.assertIsNotNone(manifest_path, "no key")
+                self.assertTrue(manifest_path.startswith(self.instdir + "\\"), manifest_path)
+                manifest_file = self.unix(manifest_path)
+                with open(manifest_file, encoding="utf-8") as f:
+                    manifest = json.load(f)
+                self.assertEqual(manifest["name"], HOST_NAME)
+                self.assertEqual(manifest["type"], "stdio")
+                self.assertEqual(manifest[allowed_field], allowed)
+                # A relative path is taken from the manifest's own folder.
+                path = os.path.join(os.path.dirname(manifest_file), manifest["path"])
+                self.assertTrue(os.path.samefile(path, host), manifest["path"])
+
+    def test_the_installed_host_serves_as_firefox_starts_it_through_its_key(self):
+        self.install()
+        manifest_path = self.registry_value(f"{BROWSER_KEYS[0][1]}\\{HOST_NAME}")
+        with open(self.unix(manifest_path), encoding="utf-8") as f:
+            host_path = ntpath.join(ntpath.dirname(manifest_path), json.load(f)["path"])
+        # Firefox gives the manifest's path and the extension's id.
+        host = self.start(host_path, manifest_path, FIREFOX_ID, stdin=subprocess.PIPE)
+
+        def serves():
+            return wintool("ask", "Korvalin.Firefox", "WWW_GetWindowInfo", "0xFFFFFFFF",
+                           prefix=self.prefix)[1].get("connected") == "1"
+        self.assertTrue(wait_until(serves, timeout=20), "the installed host offers no service")
+        host.process.stdin.close()
+        self.assertEqual(host.wait(timeout=20), 0)
+
+    def test_registers_its_uninstaller_and_a_start_menu_entry_to_the_launcher(self):
+        self.install()
+        values = {name: self.registry_value(UNINSTALL_KEY, name)
+                  for name in ("DisplayName", "DisplayVersion", "UninstallString",
+                               "QuietUninstallString", "InstallLocation")}
+        uninstaller = self.instdir + r"\uninstall.exe"
+        self.assertEqual(values, {
+            "DisplayName": "Korvalin", "DisplayVersion": "2.0.0",
+            "UninstallString": f'"{uninstaller}"', "QuietUninstallString": f'"{uninstaller}" /S',
+            "InstallLocation": self.instdir})
+        self.assertTrue(os.path.exists(self.unix(uninstaller)))
+
+        code, shortcut = wintool("shortcut", self.start_menu_entry(), prefix=self.prefix)
+        self.assertEqual(code, 0, "no Start-menu entry")
+        self.assertEqual(shortcut["target"], self.instdir + r"\korvalin-launch.exe")
+        self.assertEqual(shortcut["arguments"], "")
+        self.assertEqual(shortcut["icon"], self.instdir + r"\korvalin.exe,0")
+        self.assertIsNone(self.registry_value(RUN_KEY, "Korvalin"), "no sign-in entry by default")
+
+    def test_autostart_switch_adds_the_sign_in_entry_and_a_plain_install_takes_it_away(self):
+        self.install("/AUTOSTART=1")
+        self.assertEqual(self.registry_value(RUN_KEY, "Korvalin"),
+                         f'"{self.instdir}\\korvalin-launch.exe"')
+        self.sign_in_again()
+        self.status_window()
+        self.assertEqual(visible_windows_titled(TITLE, prefix=self.prefix), 0, "no error box")
+        self.assertTrue(os.path.exists(os.path.join(self.users_folder(), "browsers.txt")),
+                        "started through the launcher, in the user's folder")
+        self.close_korvalin()
+        self.install()
+        self.assertIsNone(self.registry_value(RUN_KEY, "Korvalin"))
+
+
+class StartMenuEntry(InstallerCase):
+    def test_first_start_makes_the_users_folder_and_later_starts_keep_the_users_files(self):
+        self.install()
+        folder = self.users_folder()
+        self.assertFalse(os.path.exists(folder))
+
+        self.start_from_the_start_menu()
+        for name in ("Korvalin.txt", "browsers.txt"):
+            with self.subTest(name):
+                with open(os.path.join(folder, name), "rb") as f:
+                    self.assertEqual(f.read(), crlf_copy_of(os.path.join(SOURCE, "data", name)))
+        self.close_korvalin()
+
+        # The user's own list stays as it is; a file they removed comes back.
+        with open(os.path.join(folder, "browsers.txt"), "wb") as f:
+            f.write(b"; mine\r\n")
+        os.remove(os.path.join(folder, "Korvalin.txt"))
+        self.start_from_the_start_menu()
+        with open(os.path.join(folder, "browsers.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"; mine\r\n")
+        self.assertTrue(os.path.exists(os.path.join(folder, "Korvalin.txt")))
+        self.close_korvalin()
+
+
+class SilentUninstall(InstallerCase):
+    def test_removes_everything_it_installed_and_keeps_the_users_files(self):
+        self.install("/AUTOSTART=1")
+        folder = self.users_folder()
+        os.makedirs(folder)
+        mine = {"Korvalin.txt": b"192.168.0.0/16\r\n", "browsers.txt": b"Korvalin.Firefox\r\n"}
+        for name, text in mine.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(text)
+        instdir = self.unix(self.instdir)
+        start_menu_entry = self.unix(self.start_menu_entry())
+        self.assertTrue(os.path.exists(start_menu_entry))
+
+        self.uninstall()
+        self.assertFalse(os.path.exists(instdir), "the install folder is gone")
+        self.assertFalse(os.path.exists(start_menu_entry), "the Start-menu entry is gone")
+        for browser, key, _, _ in BROWSER_KEYS:
+            with self.subTest(browser):
+                self.assertIsNone(self.registry_value(f"{key}\\{HOST_NAME}"))
+        self.assertIsNone(self.registry_value(RUN_KEY, "Korvalin"))
+        self.assertIsNone(self.registry_value(UNINSTALL_KEY, "UninstallString"))
+        for name, text in mine.items():
+            with self.subTest(name):
+                with open(os.path.join(folder, name), "rb") as f:
+                    self.assertEqual(f.read(), text)
+
+    def test_neither_installs_nor_uninstalls_over_a_running_korvalin(self):
+        self.install()
+        self.start_from_the_start_menu()
+        code, _ = wine_command(self.prefix, SETUP, "/S")
+        self.assertEqual(code, 2, "a silent install over a running Korvalin gives up")
+        # In its own folder, the uninstaller runs itself and gives its exit
+        # code; elsewhere it would hand over to a copy of itself at once.
+        uninstaller = self.instdir + r"\uninstall.exe"
+        code, _ = wine_command(self.prefix, uninstaller, "/S", "_?=" + self.instdir)
+        self.assertEqual(code, 2, "a silent uninstall while Korvalin runs gives up")
+        self.assertIsNotNone(self.registry_value(UNINSTALL_KEY, "UninstallString"))
+        self.assertEqual(self.installed_files(), self.installed_files_expected())
+        self.assertTrue(os.path.exists(self.unix(self.start_menu_entry())))
+
+        self.close_korvalin()
+        self.uninstall()
+        self.assertFalse(os.path.exists(self.unix(self.instdir)))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,90 @@
+// korvalin-browser-host on Windows: the native messaging host, a server of
+// the system's DDEML. DDEML delivers an instance's transactions through the
+// messages of the thread that made it, so the main thread makes the
+// instance and runs the message loop; a second thread reads the extension's
+// reports from stdin and keeps the latest reply under a lock, from which
+// the main thread answers each request at once: a page change needs no
+// wake-up of its own. The end of stdin posts the one wake-up there is,
+// which ends the loop; the service is withdrawn before the host exits.
+#include <fcntl.h>
+#include <io.h>
+
+#include <climits>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "ddeml_service_win32.h"
+#include "host_command_line.h"
+#include "host_input.h"
+#include "service_name.h"
+
+namespace {
+
+constexpr const char* kProgram = "korvalin-browser-host";
+
+HSZ most_recent_window = nullptr;
+std::mutex reply_lock;
+std::optional<std::string> reply;  // guarded by reply_lock
+
+// msvcrt gives 0 at the end of a pipe, the browser's end closed included.
+long ReadStdin(char* buffer, std::size_t size) {
+  return _read(_fileno(stdin), buffer, static_cast<unsigned>(size < INT_MAX ? size : INT_MAX));
+}
+
+void Publish(const std::optional<std::string>& text) {
+  std::lock_guard<std::mutex> hold(reply_lock);
+  reply = text;
+}
+
+int ExitCodeFor(InputEnd end) {
+  switch (end) {
+    case InputEnd::kClosed:
+      return 0;
+    case InputEnd::kOversized:
+      std::fprintf(stderr, "%s: a message of more than 1 MiB: refused\n", kProgram);
+      return 1;
+    case InputEnd::kReadFailed:
+      std::fprintf(stderr, "%s: reading stdin failed (error %lu)\n", kProgram, GetLastError());
+      return 1;
+  }
+  return 1;
+}
+
+HDDEDATA Request(HCONV, HSZ item, UINT format) {
+  if (format != CF_TEXT || DdeCmpStringHandles(item, most_recent_window) != 0) return nullptr;
+  std::lock_guard<std::mutex> hold(reply_lock);
+  return reply ? ddeml_service::Answer(*reply, item, format) : nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Frames are bytes: no CR LF translation, no end at a Ctrl-Z byte.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  std::string service = ServiceForCommandLine(argc, argv);
+
+  ddeml_service::Handlers handlers;
+  handlers.request = Request;
+  if (!ddeml_service::Offer(kProgram, service, kPageQueryTopic, handlers)) return 1;
+  most_recent_window =
+      DdeCreateStringHandleA(ddeml_service::Instance(), kMostRecentWindowItem, CP_WINANSI);
+
+  // The loop's thread has its message queue (DDEML made its window on it),
+  // so the reader's wake-up cannot be lost.
+  const DWORD server = GetCurrentThreadId();
+  int exit_code = 0;
+  std::thread reader([&exit_code, server] {
+    exit_code = ExitCodeFor(ReadReports(ReadStdin, Publish));
+    ddeml_service::Stop(server);
+  });
+  ddeml_service::Serve();
+  // The service goes first, so no conversation starts on a host that is
+  // leaving.
+  ddeml_service::Withdraw();
+  reader.join();
+  return exit_code;
+}
