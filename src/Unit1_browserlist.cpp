@@ -2,7 +2,7 @@
 #include "Unit1.h"
 #include "platform/textfile.h"
 
-void TForm1::LoadBrowserList() {
+void TForm1Core::LoadBrowserList() {
   BrowserList = std::make_unique<TStringList>();
   TextFile file("browsers.txt");
   file.Reset();
