@@ -9,6 +9,11 @@
 #include "platform/indexed_array.h"
 #include "platform/sysutils.h"
 
+// The range file and the browser list file, looked up in the current
+// directory.
+extern const char kRangeFileName[];
+extern const char kBrowserListFileName[];
+
 // Where a poll tick shows what it found: the window's two labels, or a
 // report. The tick also tells each step on its way, for a view that
 // explains a tick; the window shows only the labels.
@@ -81,6 +86,9 @@ extern TForm1* Form1;
 // The form resource of TForm1.
 extern const TFormResource Form1Resource;
 
+// The DDE topic of the page query.
+extern const char kPageTopic[];
+
 // The window information text of the browser offering `service`: its reply
 // to "WWW_GetWindowInfo", up to the first NUL; empty on any failure.
 AnsiString QueryBrowserPage(const AnsiString& service);
@@ -88,6 +96,10 @@ AnsiString QueryBrowserPage(const AnsiString& service);
 // The prefix text of a range-file line: the two characters after its first
 // "/", as far as the line reaches; its first two without a "/".
 AnsiString RangePrefixText(const AnsiString& line);
+
+// Whether a line of the browser list names a browser: neither a comment
+// (";" first) nor empty.
+bool NamesBrowser(const AnsiString& line);
 
 // Characters 9 to 263 of `text` up to the first "/" among them; empty when
 // there is none.

@@ -5,9 +5,9 @@
 #include "Unit1.h"
 #include "platform/textfile.h"
 
-namespace {
+const char kRangeFileName[] = "Korvalin.txt";
 
-constexpr char kRangeFileName[] = "Korvalin.txt";
+namespace {
 
 bool IsDelimiter(char c) { return c == '.' || c == '/'; }
 
