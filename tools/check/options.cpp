@@ -74,8 +74,8 @@ CheckOptions ParseCheckOptions(int argc, char** argv) {
       } else {
         options.argument = argv[++i];
         if (flag == "--address" && !IsDottedQuad(options.argument))
-          options.error = "--address needs a dotted quad such as 10.0.0.1, not \"" +
-                          options.argument + "\"";
+          options.error =
+              "--address needs a dotted quad such as 10.0.0.1, not \"" + options.argument + "\"";
       }
     } else {
       options.error = "unknown option " + flag;

@@ -79,8 +79,9 @@ void NoteBlock(RangeLineReport& line, const TForm1Core& cells) {
          "only " + std::to_string(written) + (written == 1 ? " number ends" : " numbers end") +
              " in \".\" or \"/\", so " + Quoted(unread) + " after the last is not read: " +
              (one ? "the last octet, " : "the last octets, ") + kept +
-             (line.number == 1 ? (one ? ", is 0 as at start" : ", are 0 as at start")
-                               : (one ? ", comes from the line before" : ", come from the line before")));
+             (line.number == 1
+                  ? (one ? ", is 0 as at start" : ", are 0 as at start")
+                  : (one ? ", comes from the line before" : ", come from the line before")));
   }
 
   const Extended n = StrToFloat(prefix_text);

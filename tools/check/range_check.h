@@ -11,21 +11,21 @@
 // What a line of the range file makes that its writer probably did not
 // mean, or why a line that stops loading looks as it does.
 enum class RangeWarning {
-  kNoSlash,           // the prefix text is the line's first two characters
-  kOctetCarried,      // fewer than four numbers: a cell keeps the line before's
-  kOctetOutOfRange,   // a number outside 0 to 255
-  kNotFirstAddress,   // the base is not the first address of its block
-  kPrefixTextLong,    // more than two characters after the "/"
-  kPrefixAbove32,     // the block holds its first address alone
-  kPrefixBelow0,      // the block runs past the address space
-  kPrefixNotWhole,    // a prefix length with a fraction
-  kSameBlock,         // the same block as an earlier line
-  kInsideBlock,       // inside an earlier line's block
-  kHoldsBlock,        // holds an earlier line's block
-  kOverlapsBlock,     // overlaps an earlier line's block
-  kBlankLine,         // a blank line, which stops loading
-  kCommentLike,       // looks like a comment, which stops loading
-  kByteOrderMark,     // the first line begins with a byte-order mark
+  kNoSlash,          // the prefix text is the line's first two characters
+  kOctetCarried,     // fewer than four numbers: a cell keeps the line before's
+  kOctetOutOfRange,  // a number outside 0 to 255
+  kNotFirstAddress,  // the base is not the first address of its block
+  kPrefixTextLong,   // more than two characters after the "/"
+  kPrefixAbove32,    // the block holds its first address alone
+  kPrefixBelow0,     // the block runs past the address space
+  kPrefixNotWhole,   // a prefix length with a fraction
+  kSameBlock,        // the same block as an earlier line
+  kInsideBlock,      // inside an earlier line's block
+  kHoldsBlock,       // holds an earlier line's block
+  kOverlapsBlock,    // overlaps an earlier line's block
+  kBlankLine,        // a blank line, which stops loading
+  kCommentLike,      // looks like a comment, which stops loading
+  kByteOrderMark,    // the first line begins with a byte-order mark
 };
 
 struct RangeNote {

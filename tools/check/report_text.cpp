@@ -21,7 +21,9 @@ std::string Paint(const std::string& text, const char* sgr, const ReportStyle& s
 std::string Warning(const ReportStyle& style) { return Paint("warning:", kYellow, style); }
 std::string Error(const ReportStyle& style) { return Paint("error:", kBoldRed, style); }
 
-std::string LinesText(int count) { return std::to_string(count) + (count == 1 ? " line" : " lines"); }
+std::string LinesText(int count) {
+  return std::to_string(count) + (count == 1 ? " line" : " lines");
+}
 
 std::string Range(int first, int last) {
   return first == last ? "line " + std::to_string(first)
@@ -32,8 +34,8 @@ std::string BlockText(const RangeBlock& block) {
   const Extended size = BlockSize(block);
   char count[64];
   std::snprintf(count, sizeof count, "%.0Lf", size);
-  return "block " + AddressText(block.start) + " to " + AddressText(block.start + size - 1) +
-         " (" + count + (size == 1 ? " address)" : " addresses)");
+  return "block " + AddressText(block.start) + " to " + AddressText(block.start + size - 1) + " (" +
+         count + (size == 1 ? " address)" : " addresses)");
 }
 
 struct StartResultName {
@@ -42,8 +44,8 @@ struct StartResultName {
 };
 
 constexpr StartResultName kStartResults[] = {
-    {kExecOutOfResources, "out of resources"}, {kExecFileNotFound, "file not found"},
-    {kExecPathNotFound, "path not found"},     {kExecAccessDenied, "access denied"},
+    {kExecOutOfResources, "out of resources"},   {kExecFileNotFound, "file not found"},
+    {kExecPathNotFound, "path not found"},       {kExecAccessDenied, "access denied"},
     {kExecNotEnoughMemory, "not enough memory"}, {kExecBadFormat, "not a program"},
     {kExecGeneralFailure, "it failed"},
 };
@@ -90,17 +92,17 @@ std::string StartText(const StartAttempt& start) {
 std::string StartResultText(unsigned result) {
   if (result >= 32) return "started (" + std::to_string(result) + "), then asked again at once";
   for (const StartResultName& name : kStartResults)
-    if (name.result == result) return std::string("not started, ") + name.words + " (" +
-                                      std::to_string(result) + ")";
+    if (name.result == result)
+      return std::string("not started, ") + name.words + " (" + std::to_string(result) + ")";
   return "not started (" + std::to_string(result) + ")";
 }
 
 std::string VerdictText(bool inside, const ReportStyle& style) {
   // The window's own captions, in its colours.
-  return inside ? Paint(Cp1251ToUtf8("\xC2\xCD\xD3\xD2\xD0\xC5\xCD\xCD\xC8\xC9"), kGreen, style) +
-                      " (inside, green)"
-                : Paint(Cp1251ToUtf8("\xC2\xCD\xC5\xD8\xCD\xC8\xC9"), kRed, style) +
-                      " (outside, red)";
+  return inside
+             ? Paint(Cp1251ToUtf8("\xC2\xCD\xD3\xD2\xD0\xC5\xCD\xCD\xC8\xC9"), kGreen, style) +
+                   " (inside, green)"
+             : Paint(Cp1251ToUtf8("\xC2\xCD\xC5\xD8\xCD\xC8\xC9"), kRed, style) + " (outside, red)";
 }
 
 std::string RangeFileText(const RangeFileReport& report, const ReportStyle& style) {
@@ -116,11 +118,15 @@ std::string RangeFileText(const RangeFileReport& report, const ReportStyle& styl
       text += std::string("      ") + (line.read_by_korvalin ? "" : "not read; alone it makes ") +
               BlockText(*line.block) + "\n";
     if (line.error)
-      text += "      " + where + (line.read_by_korvalin ? Error(style) : "once the lines before are mended, loading stops with:") +
+      text += "      " + where +
+              (line.read_by_korvalin ? Error(style)
+                                     : "once the lines before are mended, loading stops with:") +
               " " + Shown(*line.error) + "\n";
-    for (const RangeNote& note : line.notes) text += "      " + where + Warning(style) + " " + note.text + "\n";
+    for (const RangeNote& note : line.notes)
+      text += "      " + where + Warning(style) + " " + note.text + "\n";
     if (line.number == report.stop_line) {
-      text += "      " + where + "Korvalin stops loading here and shows this in its error box at start.\n";
+      text += "      " + where +
+              "Korvalin stops loading here and shows this in its error box at start.\n";
       text += "      It then uses no block at all";
       if (line.number > 1) text += ", not even those of " + Range(1, line.number - 1);
       text += ": every address shows " + VerdictText(false, style) + ".\n";
@@ -133,13 +139,17 @@ std::string RangeFileText(const RangeFileReport& report, const ReportStyle& styl
     }
   }
   if (report.file_error) {
-    text += "  " + name + (report.file_error_line > 0 ? ":" + std::to_string(report.file_error_line) : "") +
+    text += "  " + name +
+            (report.file_error_line > 0 ? ":" + std::to_string(report.file_error_line) : "") +
             ": " + Error(style) + " " + Shown(*report.file_error) + "\n";
-    text += "  Korvalin shows this in its error box at start and uses no block at all: every address shows " +
-            VerdictText(false, style) + ".\n";
+    text +=
+        "  Korvalin shows this in its error box at start and uses no block at all: every address "
+        "shows " +
+        VerdictText(false, style) + ".\n";
   } else if (report.Loads()) {
     const std::size_t blocks = report.lines.size();
-    text += "  Korvalin loads " + std::to_string(blocks) + (blocks == 1 ? " block.\n" : " blocks.\n");
+    text +=
+        "  Korvalin loads " + std::to_string(blocks) + (blocks == 1 ? " block.\n" : " blocks.\n");
   }
   return text;
 }
@@ -147,17 +157,18 @@ std::string RangeFileText(const RangeFileReport& report, const ReportStyle& styl
 std::string BrowserListText(const BrowserListReport& report, bool read_by_korvalin,
                             const ReportStyle& style) {
   const std::string name = report.file_name;
-  std::string text = "Browser list " + name + ", " +
-                     LinesText(static_cast<int>(report.lines.size())) + ":\n";
+  std::string text =
+      "Browser list " + name + ", " + LinesText(static_cast<int>(report.lines.size())) + ":\n";
   if (!read_by_korvalin)
-    text += "  Korvalin does not read it, since loading stopped at the range file; as it "
-            "stands:\n";
+    text +=
+        "  Korvalin does not read it, since loading stopped at the range file; as it "
+        "stands:\n";
   int names = 0;
   for (const BrowserListLine& line : report.lines) {
     const std::string where = name + ":" + std::to_string(line.number) + ": ";
     const char* kind = line.kind == BrowserListLine::Kind::kName      ? "asked on every tick"
                        : line.kind == BrowserListLine::Kind::kComment ? "comment"
-                                                                       : "skipped";
+                                                                      : "skipped";
     names += line.kind == BrowserListLine::Kind::kName;
     text += "  " + std::to_string(line.number) + "  " + Quoted(line.text) + "  " + kind + "\n";
     for (const BrowserListNote& note : line.notes)
@@ -185,8 +196,9 @@ std::string WindowText(const TickReport& report, const ReportStyle& style) {
 std::string TickText(const TickReport& report, const ReportStyle& style) {
   std::string text = "One tick, as the window makes it:\n";
   if (report.list_missing)
-    text += "  The window has no browser list (loading stopped at the range file), so it asks no "
-            "browser.\n";
+    text +=
+        "  The window has no browser list (loading stopped at the range file), so it asks no "
+        "browser.\n";
   else if (report.browsers.empty())
     text += "  The browser list names no browser, so none is asked.\n";
   for (const AskedBrowser& asked : report.browsers) {
@@ -196,8 +208,8 @@ std::string TickText(const TickReport& report, const ReportStyle& style) {
   }
   if (report.chosen >= 0) {
     const AskedBrowser& kept = report.browsers[static_cast<std::size_t>(report.chosen)];
-    text += "  kept reply: the last that is not empty, from " +
-            std::to_string(kept.index + 1) + ". " + Quoted(kept.service) + "\n";
+    text += "  kept reply: the last that is not empty, from " + std::to_string(kept.index + 1) +
+            ". " + Quoted(kept.service) + "\n";
     text += "  page host: " + Quoted(report.host) + "\n";
     for (const HostNote& note : report.host_notes)
       text += "    " + (note.kind == HostProblem::kUnresolved ? Error(style) : Warning(style)) +

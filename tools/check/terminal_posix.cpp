@@ -56,8 +56,7 @@ std::string FromUtf8(const std::string& utf8, const std::string& codeset) {
   return out;
 }
 
-Terminal::Terminal(std::FILE* stream)
-    : Terminal(stream, ColourWanted(stream), LocaleCodeset()) {}
+Terminal::Terminal(std::FILE* stream) : Terminal(stream, ColourWanted(stream), LocaleCodeset()) {}
 
 Terminal::Terminal(std::FILE* stream, bool colour, std::string codeset)
     : stream_(stream), colour_(colour), codeset_(std::move(codeset)) {}

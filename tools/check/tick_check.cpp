@@ -135,13 +135,13 @@ std::vector<HostNote> HostNotes(const AnsiString& chosen_reply, const AnsiString
     notes.push_back({HostProblem::kNoSlash,
                      "no \"/\" among characters 9 to 263 of the reply, so the host is empty"});
   if (host.find(':') != AnsiString::npos)
-    notes.push_back({HostProblem::kPort,
-                     "the host holds a \":\" (a port): it is looked up as it stands, " +
-                         Quoted(host)});
+    notes.push_back(
+        {HostProblem::kPort,
+         "the host holds a \":\" (a port): it is looked up as it stands, " + Quoted(host)});
   if (host.find('@') != AnsiString::npos)
-    notes.push_back({HostProblem::kUserPart,
-                     "the host holds an \"@\" (a user part): it is looked up as it stands, " +
-                         Quoted(host)});
+    notes.push_back(
+        {HostProblem::kUserPart,
+         "the host holds an \"@\" (a user part): it is looked up as it stands, " + Quoted(host)});
   if (resolved == false)
     notes.push_back({HostProblem::kUnresolved,
                      "the host " + Quoted(host) +
