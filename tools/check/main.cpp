@@ -82,6 +82,10 @@ int TestAddress(const Output& out, const std::string& address, bool look_up) {
   return ranges.Loads() ? kAllFine : kProblem;
 }
 
+std::string Counted(int count, const char* thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 std::string Clock() {
   std::time_t now = std::time(nullptr);
   char text[16];
@@ -95,9 +99,9 @@ std::string Clock() {
   Load(loaded);
   const int names = loaded.window.BrowserList ? loaded.window.BrowserList->Count() : 0;
   out.Print(std::string(kRangeFileName) + ": " +
-            (ranges.Loads() ? std::to_string(loaded.window.RangeCount) + " blocks"
+            (ranges.Loads() ? Counted(loaded.window.RangeCount, "block")
                             : "loading stops with an error (run korvalin-check without --watch)") +
-            "; " + kBrowserListFileName + ": " + std::to_string(names) + " names asked\n");
+            "; " + kBrowserListFileName + ": " + Counted(names, "name") + " asked\n");
   std::string last;
   auto next = std::chrono::steady_clock::now();
   for (;;) {
