@@ -186,7 +186,18 @@ TEST(RangeCheckLines, ComparisonsNameTheEarlierLine) {
   const RangeFileReport report = CheckRangeFile();
   ASSERT_EQ(report.lines.size(), 3u);
   ASSERT_EQ(report.lines[2].notes.size(), 1u);
-  EXPECT_EQ(report.lines[2].notes[0].other_line, 2);
+  EXPECT_EQ(report.lines[2].notes[0].other_lines, std::vector<int>{2});
+}
+
+TEST(RangeCheckLines, OneNoteNamesEveryLineMetTheSameWay) {
+  WorkDir dir;
+  dir.Write("Korvalin.txt", "10.0.0.0/16\n10.1.0.0/16\n10.2.0.0/16\n10.0.0.0/8\n");
+  const RangeFileReport report = CheckRangeFile();
+  ASSERT_EQ(report.lines.size(), 4u);
+  ASSERT_EQ(report.lines[3].notes.size(), 1u);
+  EXPECT_EQ(report.lines[3].notes[0].kind, RangeWarning::kHoldsBlock);
+  EXPECT_EQ(report.lines[3].notes[0].other_lines, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(report.lines[3].notes[0].text, "holds the blocks of lines 1, 2 and 3");
 }
 
 TEST(RangeCheckLines, FiftyLinesLoadAndTheFiftyFirstStopsLoading) {

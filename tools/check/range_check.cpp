@@ -1,6 +1,7 @@
 #include "range_check.h"
 
 #include <cmath>
+#include <optional>
 
 #include "Unit1.h"
 #include "platform/error_box_text.h"
@@ -44,8 +45,9 @@ int CellsWritten(const AnsiString& line) {
   return written;
 }
 
-void Note(RangeLineReport& line, RangeWarning kind, std::string text, int other_line = 0) {
-  line.notes.push_back({kind, std::move(text), other_line});
+void Note(RangeLineReport& line, RangeWarning kind, std::string text,
+          std::vector<int> other_lines = {}) {
+  line.notes.push_back({kind, std::move(text), std::move(other_lines)});
 }
 
 // What a loaded line's block and prefix tell, given the octet cells as
@@ -107,24 +109,52 @@ void NoteBlock(RangeLineReport& line, const TForm1Core& cells) {
   }
 }
 
-// Each block beside the blocks of the lines before it.
+std::string LinesList(const std::vector<int>& numbers) {
+  std::string text = numbers.size() == 1 ? "line " : "lines ";
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) text += i + 1 == numbers.size() ? " and " : ", ";
+    text += std::to_string(numbers[i]);
+  }
+  return text;
+}
+
+struct Comparison {
+  RangeWarning kind;
+  const char* one;   // before one line
+  const char* many;  // before several
+};
+
+constexpr Comparison kComparisons[] = {
+    {RangeWarning::kSameBlock, "the same block as", "the same block as"},
+    {RangeWarning::kInsideBlock, "inside the block of", "inside the blocks of"},
+    {RangeWarning::kHoldsBlock, "holds the block of", "holds the blocks of"},
+    {RangeWarning::kOverlapsBlock, "overlaps the block of", "overlaps the blocks of"},
+};
+
+// How block b stands to an earlier block a, if they share an address.
+std::optional<RangeWarning> Compare(const RangeBlock& a, const RangeBlock& b) {
+  if (a == b) return RangeWarning::kSameBlock;
+  if (a.start <= b.start && b.end <= a.end) return RangeWarning::kInsideBlock;
+  if (b.start <= a.start && a.end <= b.end) return RangeWarning::kHoldsBlock;
+  if (a.start < b.end && b.start < a.end) return RangeWarning::kOverlapsBlock;
+  return std::nullopt;
+}
+
+// Each block beside the blocks of the lines before it: one note for each
+// way it meets them, naming all those lines.
 void NoteOverlaps(std::vector<RangeLineReport>& lines) {
   for (std::size_t j = 0; j < lines.size(); ++j) {
     if (!lines[j].block) continue;
-    const RangeBlock b = *lines[j].block;
-    for (std::size_t i = 0; i < j; ++i) {
-      if (!lines[i].block) continue;
-      const RangeBlock a = *lines[i].block;
-      const int other = lines[i].number;
-      const std::string at = "line " + std::to_string(other);
-      if (a == b)
-        Note(lines[j], RangeWarning::kSameBlock, "the same block as " + at, other);
-      else if (a.start <= b.start && b.end <= a.end)
-        Note(lines[j], RangeWarning::kInsideBlock, "inside the block of " + at, other);
-      else if (b.start <= a.start && a.end <= b.end)
-        Note(lines[j], RangeWarning::kHoldsBlock, "holds the block of " + at, other);
-      else if (a.start < b.end && b.start < a.end)
-        Note(lines[j], RangeWarning::kOverlapsBlock, "overlaps the block of " + at, other);
+    for (const Comparison& comparison : kComparisons) {
+      std::vector<int> others;
+      for (std::size_t i = 0; i < j; ++i)
+        if (lines[i].block && Compare(*lines[i].block, *lines[j].block) == comparison.kind)
+          others.push_back(lines[i].number);
+      if (!others.empty())
+        Note(lines[j], comparison.kind,
+             std::string(others.size() == 1 ? comparison.one : comparison.many) + " " +
+                 LinesList(others),
+             others);
     }
   }
 }

@@ -30,8 +30,8 @@ enum class RangeWarning {
 
 struct RangeNote {
   RangeWarning kind;
-  std::string text;    // in UTF-8, the file's pieces quoted
-  int other_line = 0;  // the earlier line of a block comparison
+  std::string text;              // in UTF-8, the file's pieces quoted
+  std::vector<int> other_lines;  // the earlier lines of a block comparison
 };
 
 // The half-open range [start, end) of address values.

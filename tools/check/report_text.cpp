@@ -21,6 +21,13 @@ std::string Paint(const std::string& text, const char* sgr, const ReportStyle& s
 std::string Warning(const ReportStyle& style) { return Paint("warning:", kYellow, style); }
 std::string Error(const ReportStyle& style) { return Paint("error:", kBoldRed, style); }
 
+// A line's number, right-aligned to the widest of `count` lines.
+std::string Numbered(int number, std::size_t count) {
+  std::string text = std::to_string(number);
+  const std::size_t width = std::to_string(count).size();
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
 std::string LinesText(int count) {
   return std::to_string(count) + (count == 1 ? " line" : " lines");
 }
@@ -113,7 +120,7 @@ std::string RangeFileText(const RangeFileReport& report, const ReportStyle& styl
   text += ":\n";
   for (const RangeLineReport& line : report.lines) {
     const std::string where = name + ":" + std::to_string(line.number) + ": ";
-    text += "  " + std::to_string(line.number) + "  " + Quoted(line.text) + "\n";
+    text += "  " + Numbered(line.number, report.lines.size()) + "  " + Quoted(line.text) + "\n";
     if (line.block)
       text += std::string("      ") + (line.read_by_korvalin ? "" : "not read; alone it makes ") +
               BlockText(*line.block) + "\n";
@@ -170,7 +177,8 @@ std::string BrowserListText(const BrowserListReport& report, bool read_by_korval
                        : line.kind == BrowserListLine::Kind::kComment ? "comment"
                                                                       : "skipped";
     names += line.kind == BrowserListLine::Kind::kName;
-    text += "  " + std::to_string(line.number) + "  " + Quoted(line.text) + "  " + kind + "\n";
+    text += "  " + Numbered(line.number, report.lines.size()) + "  " + Quoted(line.text) + "  " +
+            kind + "\n";
     for (const BrowserListNote& note : line.notes)
       text += "      " + where + Warning(style) + " " + note.text + "\n";
   }
