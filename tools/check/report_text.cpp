@@ -45,6 +45,14 @@ std::string BlockText(const RangeBlock& block) {
          count + (size == 1 ? " address)" : " addresses)");
 }
 
+// "FILE:LINE: error: TEXT" for the read that stopped; no line while opening
+// or closing.
+std::string FileErrorText(const std::string& name, const FileError& error,
+                          const ReportStyle& style) {
+  const std::string where = error.line > 0 ? name + ":" + std::to_string(error.line) : name;
+  return where + ": " + Error(style) + " " + Shown(error.text) + "\n";
+}
+
 struct StartResultName {
   unsigned result;
   const char* words;
@@ -146,9 +154,7 @@ std::string RangeFileText(const RangeFileReport& report, const ReportStyle& styl
     }
   }
   if (report.file_error) {
-    text += "  " + name +
-            (report.file_error_line > 0 ? ":" + std::to_string(report.file_error_line) : "") +
-            ": " + Error(style) + " " + Shown(*report.file_error) + "\n";
+    text += "  " + FileErrorText(name, *report.file_error, style);
     text +=
         "  Korvalin shows this in its error box at start and uses no block at all: every address "
         "shows " +
@@ -183,9 +189,7 @@ std::string BrowserListText(const BrowserListReport& report, bool read_by_korval
       text += "      " + where + Warning(style) + " " + note.text + "\n";
   }
   if (report.file_error) {
-    text += "  " + name +
-            (report.file_error_line > 0 ? ":" + std::to_string(report.file_error_line) : "") +
-            ": " + Error(style) + " " + Shown(*report.file_error) + "\n";
+    text += "  " + FileErrorText(name, *report.file_error, style);
     text += "  Korvalin shows this in its error box at start";
     text += report.lines.empty() ? " and asks no browser.\n"
                                  : " and asks the browsers of the lines before.\n";
