@@ -62,18 +62,22 @@ std::unique_ptr<char[]> Request(DdeInstId /*inst*/, DdeConvHandle conv, DdeStrin
 }
 
 TDdeOutcome LastFailure(DdeInstId inst) {
-  switch (DdeGetLastError(inst)) {
-    case DMLERR_NO_CONV_ESTABLISHED:
-      return TDdeOutcome::kNoServer;
-    case DMLERR_NOTPROCESSED:
-      return TDdeOutcome::kRefused;
-    case DMLERR_DATAACKTIMEOUT:
-      return TDdeOutcome::kTimedOut;
-    case DMLERR_SERVER_DIED:
-      return TDdeOutcome::kEnded;
-    default:
-      return TDdeOutcome::kOther;
-  }
+  struct ErrorOutcome {
+    unsigned error;
+    TDdeOutcome outcome;
+  };
+  // The library's errors that a conversation step can end with; any other
+  // is kOther.
+  static constexpr ErrorOutcome kOutcomes[] = {
+      {DMLERR_NO_CONV_ESTABLISHED, TDdeOutcome::kNoServer},
+      {DMLERR_NOTPROCESSED, TDdeOutcome::kRefused},
+      {DMLERR_DATAACKTIMEOUT, TDdeOutcome::kTimedOut},
+      {DMLERR_SERVER_DIED, TDdeOutcome::kEnded},
+  };
+  const unsigned error = DdeGetLastError(inst);
+  for (const ErrorOutcome& entry : kOutcomes)
+    if (entry.error == error) return entry.outcome;
+  return TDdeOutcome::kOther;
 }
 
 }  // namespace ddeman_os
