@@ -38,7 +38,7 @@ void Load(LoadedWindow& loaded) {
 
 class Output {
  public:
-  Output(bool quiet) : terminal_(stdout), quiet_(quiet) {}
+  explicit Output(bool quiet) : terminal_(stdout), quiet_(quiet) {}
   ReportStyle Style() const { return {terminal_.Colour()}; }
   void Print(const std::string& utf8) const {
     if (!quiet_) terminal_.Write(utf8);
