@@ -73,6 +73,8 @@ class CheckBesideChromiumTest(DesktopTest):
         system_path = os.environ.get("PATH", "/usr/bin:/bin")
 
         code, output = self.check(system_path, browser.profile)
+        print(f"$ korvalin-check    # the bridge not on PATH\n{output}$ echo $?\n{code}",
+              file=sys.stderr)
         self.assertEqual(code, 1, output)
         self.assertIn('"korvalin-chromium": no server offers the name', output)
         self.assertIn('start attempt "korvalin-chromium WWW_GetWindowInfo": not started, '
@@ -89,7 +91,8 @@ class CheckBesideChromiumTest(DesktopTest):
             return (code, output) if code == 0 else None
 
         code, output = wait_until(answered, ANSWER_TIMEOUT, interval=0.5, what="the bridge to answer")
-        print(output, file=sys.stderr)
+        print(f"$ korvalin-check    # the bridge on PATH and answering\n{output}$ echo $?\n{code}",
+              file=sys.stderr)
         self.assertIn('"korvalin-chromium": answered "\\"http://127.0.0.1/erste.html\\",'
                       '\\"Erste Seite\\""', output)
         self.assertIn('page host: "127.0.0.1"', output)
