@@ -14,6 +14,11 @@ found=$(PATH="$prefix/bin" command -v "$program")
 test "$found" = "$prefix/bin/$program"
 PATH="$prefix/bin:$PATH" "$program" --help | grep -q "^usage: $program"
 if [ "${4:-}" = man ]; then
-  MANPATH="$prefix/share/man" man -w "$program" | grep -qx "$prefix/share/man/man1/$program.1"
+  page="$prefix/share/man/man1/$program.1"
+  test -f "$page"
+  # Where man-db is installed, man finds the page by the program's name.
+  if command -v man >/dev/null; then
+    MANPATH="$prefix/share/man" man -w "$program" | grep -qx "$page"
+  fi
 fi
 echo "installed $found"
