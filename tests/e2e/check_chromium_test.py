@@ -98,9 +98,12 @@ class CheckBesideChromiumTest(DesktopTest):
         self.assertIn('page host: "127.0.0.1"', output)
         self.assertIn(f"The window shows: 127.0.0.1  {INSIDE} (inside, green)", output)
 
+        # The bridge stays and has no page to read any more.
         browser.close()
         code, output = self.check(with_bridge, browser.profile)
         self.assertEqual(code, 1, output)
+        self.assertIn('"korvalin-chromium": a server took the connect and refused the request',
+                      output)
         self.assertIn("The window shows: nothing (both labels empty)", output)
 
 
