@@ -41,24 +41,14 @@ std::unique_ptr<char[]> Request(DdeInstId /*inst*/, DdeConvHandle conv, DdeStrin
   return buffer;
 }
 
-TDdeOutcome LastFailure(DdeInstId inst) {
-  struct ErrorOutcome {
-    unsigned error;
-    TDdeOutcome outcome;
-  };
-  // The library's errors that a conversation step can end with; any other
-  // is kOther.
-  static constexpr ErrorOutcome kOutcomes[] = {
-      {DMLERR_NO_CONV_ESTABLISHED, TDdeOutcome::kNoServer},
-      {DMLERR_UNSAFE_RENDEZVOUS, TDdeOutcome::kUnsafeRendezvous},
-      {DMLERR_NOTPROCESSED, TDdeOutcome::kRefused},
-      {DMLERR_TIMEOUT, TDdeOutcome::kTimedOut},
-      {DMLERR_CONVERSATION_ENDED, TDdeOutcome::kEnded},
-  };
-  const unsigned error = DdeGetLastError(inst);
-  for (const ErrorOutcome& entry : kOutcomes)
-    if (entry.error == error) return entry.outcome;
-  return TDdeOutcome::kOther;
-}
+unsigned LastError(DdeInstId inst) { return DdeGetLastError(inst); }
+
+const std::vector<LibraryError> kLibraryErrors = {
+    {DMLERR_NO_CONV_ESTABLISHED, TDdeOutcome::kNoServer},
+    {DMLERR_UNSAFE_RENDEZVOUS, TDdeOutcome::kUnsafeRendezvous},
+    {DMLERR_NOTPROCESSED, TDdeOutcome::kRefused},
+    {DMLERR_TIMEOUT, TDdeOutcome::kTimedOut},
+    {DMLERR_CONVERSATION_ENDED, TDdeOutcome::kEnded},
+};
 
 }  // namespace ddeman_os

@@ -17,7 +17,9 @@ UINT CodePageOf(const std::string& codeset) {
   return CP_ACP;
 }
 
-bool ColourWanted(std::FILE* stream) {
+}  // namespace
+
+bool StreamTakesColour(std::FILE* stream) {
   const char* no_colour = std::getenv("NO_COLOR");
   if (!_isatty(_fileno(stream)) || (no_colour != nullptr && *no_colour != '\0')) return false;
   HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
@@ -26,17 +28,9 @@ bool ColourWanted(std::FILE* stream) {
   return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
-// The console's output code page on a console, else the ANSI code page.
 std::string StreamCodeset(std::FILE* stream) {
   UINT code_page = _isatty(_fileno(stream)) ? GetConsoleOutputCP() : 0;
   if (code_page == 0) code_page = GetACP();
-  return code_page == CP_UTF8 ? "UTF-8" : "CP" + std::to_string(code_page);
-}
-
-}  // namespace
-
-std::string LocaleCodeset() {
-  const UINT code_page = GetACP();
   return code_page == CP_UTF8 ? "UTF-8" : "CP" + std::to_string(code_page);
 }
 
@@ -54,16 +48,4 @@ std::string FromUtf8(const std::string& utf8, const std::string& codeset) {
   std::string out(static_cast<std::size_t>(needed), '\0');
   WideCharToMultiByte(code_page, 0, wide.data(), wide_size, out.data(), needed, nullptr, nullptr);
   return out;
-}
-
-Terminal::Terminal(std::FILE* stream)
-    : Terminal(stream, ColourWanted(stream), StreamCodeset(stream)) {}
-
-Terminal::Terminal(std::FILE* stream, bool colour, std::string codeset)
-    : stream_(stream), colour_(colour), codeset_(std::move(codeset)) {}
-
-void Terminal::Write(const std::string& utf8) const {
-  std::string text = FromUtf8(utf8, codeset_);
-  std::fwrite(text.data(), 1, text.size(), stream_);
-  std::fflush(stream_);
 }
