@@ -4,7 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include "platform/ddeman.h"
 #include "platform/ddeml.h"
 #include "platform/sysutils.h"
 
@@ -29,5 +31,16 @@ unsigned ConvFormat(DdeConvHandle conv);
 // cannot be made.
 std::unique_ptr<char[]> Request(DdeInstId inst, DdeConvHandle conv, DdeStringHandle item,
                                 unsigned format, unsigned timeout_ms);
+
+// The instance's last error (and clears it).
+unsigned LastError(DdeInstId inst);
+
+// An error of the library that a conversation step can end with, and what
+// it says of the step; every error not listed is TDdeOutcome::kOther.
+struct LibraryError {
+  unsigned error;
+  TDdeOutcome outcome;
+};
+extern const std::vector<LibraryError> kLibraryErrors;
 
 }  // namespace ddeman_os

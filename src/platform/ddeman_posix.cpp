@@ -45,4 +45,14 @@ std::unique_ptr<char[]> Request(DdeInstId /*inst*/, DdeConvHandle conv, DdeStrin
   return buffer;
 }
 
+unsigned LastError(DdeInstId inst) { return DdeGetLastError(inst); }
+
+const std::vector<LibraryError> kLibraryErrors = {
+    {DMLERR_NO_CONV_ESTABLISHED, TDdeOutcome::kNoServer},
+    {DMLERR_UNSAFE_RENDEZVOUS, TDdeOutcome::kUnsafeRendezvous},
+    {DMLERR_NOTPROCESSED, TDdeOutcome::kRefused},
+    {DMLERR_TIMEOUT, TDdeOutcome::kTimedOut},
+    {DMLERR_CONVERSATION_ENDED, TDdeOutcome::kEnded},
+};
+
 }  // namespace ddeman_os
