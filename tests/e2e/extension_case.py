@@ -12,20 +12,18 @@ one), with the names of the pages from its hosts file.
 """
 
 import os
-import socket
 import subprocess
-import sys
 import time
 
 from desktop import MARKER
 from desktop_case import DesktopTest
 from korvalin import INSIDE, OUTSIDE
 from pages import PageServers, self_signed_tls
+from private_network import in_private_network, rerun_in_private_network  # noqa: F401
 from processes import programs_marked
 from waiting import wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PRIVATE_NET = os.path.join(os.path.dirname(HERE), "private_net", "run.sh")
 
 _REPO = os.path.dirname(os.path.dirname(HERE))
 BUILD_DIR = os.path.abspath(os.environ.get("KORVALIN_BUILD_DIR", os.path.join(_REPO, "build")))
@@ -59,17 +57,6 @@ RANGES = "".join(f"{p.address}/32\n" for p in (FIRST, SECOND, SECURE) if p.verdi
 FOLLOW_TIMEOUT = 20.0
 # How long "stays empty" is watched: several ticks.
 EMPTY_SECONDS = 3.0
-
-
-def in_private_network():
-    return [name for _, name in socket.if_nameindex()] == ["lo"]
-
-
-def rerun_in_private_network(script):
-    """Starts `script` again inside the private namespace, unless it is in one."""
-    if not in_private_network():
-        os.execv(PRIVATE_NET, [PRIVATE_NET, sys.executable, os.path.abspath(script),
-                               *sys.argv[1:]])
 
 
 class Installed:
