@@ -1,0 +1,83 @@
+"""`cmake --install` of the build, as a person or a package build does it:
+into a scratch DESTDIR with the prefix /usr (every file where the files
+that name it say: installed_layout.py), and into a scratch prefix of its
+own, as `cmake --install build --prefix ~/.local` does.
+
+    install_test.py   (KORVALIN_CMAKE, KORVALIN_BUILD_DIR in the environment)
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from installed_layout import LayoutChecks, read_desktop_entry, run
+
+CMAKE = os.environ.get("KORVALIN_CMAKE", "cmake")
+BUILD = os.environ["KORVALIN_BUILD_DIR"]
+
+
+def install(env_changes, *args):
+    # A scratch HOME, so that nothing an install rule writes for a user
+    # lands in the real one.
+    home = tempfile.mkdtemp(prefix="korvalin-install-home-")
+    env = dict(os.environ, HOME=home, **env_changes)
+    try:
+        subprocess.run([CMAKE, "--install", BUILD, *args], env=env, check=True,
+                       stdout=subprocess.DEVNULL)
+    finally:
+        shutil.rmtree(home)
+
+
+class SystemInstallTest(LayoutChecks, unittest.TestCase):
+    """DESTDIR=scratch cmake --install build --prefix /usr"""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="korvalin-destdir-")
+        cls.prefix = "/usr"
+        install({"DESTDIR": cls.root}, "--prefix", cls.prefix)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root)
+
+    def test_nothing_outside_the_prefix_but_the_browsers_places(self):
+        top = sorted(os.listdir(self.root))
+        self.assertLessEqual(set(top), {"usr", "etc"})
+        for folder, _, files in os.walk(os.path.join(self.root, "etc")):
+            for name in files:
+                with self.subTest(file=os.path.join(folder, name)):
+                    self.assertIn("native-messaging-hosts", folder)
+
+
+class PrefixInstallTest(unittest.TestCase):
+    """cmake --install build --prefix SCRATCH, the way of ~/.local"""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix = tempfile.mkdtemp(prefix="korvalin-prefix-")
+        install({}, "--prefix", cls.prefix)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.prefix)
+
+    def test_programs_are_found_on_a_path_of_the_prefix_alone(self):
+        env = dict(os.environ, PATH=os.path.join(self.prefix, "bin"))
+        for name in ("korvalin", "korvalin-launch", "korvalin-chromium"):
+            with self.subTest(program=name):
+                found = run(["/bin/sh", "-c", 'command -v "$1"', "sh", name], env=env)
+                self.assertEqual(found.stdout.strip(), os.path.join(self.prefix, "bin", name))
+        helped = run(["korvalin-chromium", "--help"], env=dict(os.environ, PATH=env["PATH"] + ":/usr/bin:/bin"))
+        self.assertTrue(helped.stdout.startswith("usage: korvalin-chromium"), helped.stdout)
+
+    def test_menu_entry_starts_this_prefix_launcher(self):
+        entry = read_desktop_entry(
+            os.path.join(self.prefix, "share", "applications", "korvalin.desktop"))
+        self.assertEqual(entry["Exec"], os.path.join(self.prefix, "bin", "korvalin-launch"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
