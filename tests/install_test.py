@@ -18,16 +18,13 @@ CMAKE = os.environ.get("KORVALIN_CMAKE", "cmake")
 BUILD = os.environ["KORVALIN_BUILD_DIR"]
 
 
-def install(env_changes, *args):
+def install(home, env_changes, *args):
     # A scratch HOME, so that nothing an install rule writes for a user
     # lands in the real one.
-    home = tempfile.mkdtemp(prefix="korvalin-install-home-")
     env = dict(os.environ, HOME=home, **env_changes)
-    try:
-        subprocess.run([CMAKE, "--install", BUILD, *args], env=env, check=True,
-                       stdout=subprocess.DEVNULL)
-    finally:
-        shutil.rmtree(home)
+    env.pop("XDG_CONFIG_HOME", None)
+    subprocess.run([CMAKE, "--install", BUILD, *args], env=env, check=True,
+                   stdout=subprocess.DEVNULL)
 
 
 class SystemInstallTest(LayoutChecks, unittest.TestCase):
@@ -36,12 +33,17 @@ class SystemInstallTest(LayoutChecks, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.root = tempfile.mkdtemp(prefix="korvalin-destdir-")
+        cls.home = tempfile.mkdtemp(prefix="korvalin-install-home-")
         cls.prefix = "/usr"
-        install({"DESTDIR": cls.root}, "--prefix", cls.prefix)
+        install(cls.home, {"DESTDIR": cls.root}, "--prefix", cls.prefix)
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.root)
+        shutil.rmtree(cls.home)
+
+    def test_nothing_is_written_for_a_user(self):
+        self.assertEqual(os.listdir(self.home), [])
 
     def test_nothing_outside_the_prefix_but_the_browsers_places(self):
         top = sorted(os.listdir(self.root))
@@ -53,16 +55,17 @@ class SystemInstallTest(LayoutChecks, unittest.TestCase):
 
 
 class PrefixInstallTest(unittest.TestCase):
-    """cmake --install build --prefix SCRATCH, the way of ~/.local"""
+    """cmake --install build --prefix ~/.local, with a scratch HOME"""
 
     @classmethod
     def setUpClass(cls):
-        cls.prefix = tempfile.mkdtemp(prefix="korvalin-prefix-")
-        install({}, "--prefix", cls.prefix)
+        cls.home = tempfile.mkdtemp(prefix="korvalin-install-home-")
+        cls.prefix = os.path.join(cls.home, ".local")
+        install(cls.home, {}, "--prefix", cls.prefix)
 
     @classmethod
     def tearDownClass(cls):
-        shutil.rmtree(cls.prefix)
+        shutil.rmtree(cls.home)
 
     def test_programs_are_found_on_a_path_of_the_prefix_alone(self):
         env = dict(os.environ, PATH=os.path.join(self.prefix, "bin"))

@@ -146,6 +146,9 @@ class LayoutChecks:
     def test_every_program_has_a_manual_page_and_every_page_a_program(self):
         programs, pages = self.programs(), self.manual_pages()
         self.assertEqual(sorted(programs), sorted(pages))
+        # Each page once, and compressed.
+        folder = self.installed("share", "man", "man1")
+        self.assertEqual(sorted(os.listdir(folder)), sorted(f"{p}.1.gz" for p in pages))
 
     def test_manual_pages_render_and_name_what_exists(self):
         pages = self.manual_pages()
