@@ -47,6 +47,8 @@ messaging host.")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Korvalin watches a browser; either family works with the extension.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "firefox-esr | chromium")
 # Debian ships no debug information in the package itself.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
