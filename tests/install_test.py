@@ -76,6 +76,14 @@ class PrefixInstallTest(unittest.TestCase):
         helped = run(["korvalin-chromium", "--help"], env=dict(os.environ, PATH=env["PATH"] + ":/usr/bin:/bin"))
         self.assertTrue(helped.stdout.startswith("usage: korvalin-chromium"), helped.stdout)
 
+    def test_man_finds_each_program_s_page_in_the_prefix(self):
+        pages = os.path.join(self.prefix, "share", "man")
+        for name in os.listdir(os.path.join(self.prefix, "bin")):
+            with self.subTest(program=name):
+                found = run(["man", "-w", name], env=dict(os.environ, MANPATH=pages))
+                self.assertEqual(found.stdout.strip(),
+                                 os.path.join(pages, "man1", name + ".1.gz"), found.stderr)
+
     def test_menu_entry_starts_this_prefix_launcher(self):
         entry = read_desktop_entry(
             os.path.join(self.prefix, "share", "applications", "korvalin.desktop"))
