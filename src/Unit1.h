@@ -9,17 +9,40 @@
 #include "platform/indexed_array.h"
 #include "platform/sysutils.h"
 
-class TForm1 : public TForm {
+// The range file and the browser list file, looked up in the current
+// directory.
+extern const char kRangeFileName[];
+extern const char kBrowserListFileName[];
+
+// Where a poll tick shows what it found: the window's two labels, or a
+// report. The tick also tells each step on its way, for a view that
+// explains a tick; the window shows only the labels.
+class TTickView {
  public:
-  // Components of the form resource.
-  TLabel* Label1 = nullptr;
-  TTimer* Timer1 = nullptr;
-  TLabel* Label2 = nullptr;
+  virtual ~TTickView() = default;
 
-  void FormCreate(TObject* Sender);
-  void FormShow(TObject* Sender);
-  void Timer1Timer(TObject* Sender);
+  // Both labels emptied, Label1 first.
+  virtual void ShowNothing() = 0;
+  // Label1's caption: the dotted quad.
+  virtual void ShowAddress(const AnsiString& address) = 0;
+  // Label2's font colour, then its caption.
+  virtual void ShowVerdict(TColor colour, const AnsiString& caption) = 0;
 
+  // Browser `index` of the list, named `service`, gave `reply`.
+  virtual void BrowserAsked(int /*index*/, const AnsiString& /*service*/,
+                            const AnsiString& /*reply*/) {}
+  // The reply the tick keeps and its page host.
+  virtual void HostTaken(const AnsiString& /*chosen_reply*/, const AnsiString& /*host*/) {}
+  // Whether the host resolved, and to which address.
+  virtual void HostResolved(bool /*resolved*/, const AnsiString& /*address*/) {}
+};
+
+// What the status window holds and does that needs no window: the browser
+// list, the region table and the octet cells with their routines, and the
+// poll tick's decisions. Tools use it exactly as the window does, without a
+// display.
+class TForm1Core {
+ public:
   // DDE service names of the browsers to ask; null until LoadBrowserList.
   std::unique_ptr<TStringList> BrowserList;
   // The region table: block i is the half-open range
@@ -30,14 +53,32 @@ class TForm1 : public TForm {
   // The octet cells, written only by ParseOctets.
   IndexedArray<int, 1, 4> Octets;
 
-  explicit TForm1(TComponent* Owner);
-
   void ParseOctets(const AnsiString& text);
   // Octets[1] * 2^24 + Octets[2] * 2^16 + Octets[3] * 2^8 + Octets[4].
   Extended AddressValue() const;
   void LoadRegionTable();
+  // Makes `line` of the range file block i of the table; RangeCount is
+  // left to the caller.
+  void LoadRangeLine(int i, const AnsiString& line);
   bool IsRegionAddress(const AnsiString& address);
   void LoadBrowserList();
+  // One poll tick: asks every listed browser, resolves the page's host and
+  // shows the address and the verdict in `view`.
+  void PollTick(TTickView& view);
+};
+
+class TForm1 : public TForm, public TForm1Core {
+ public:
+  // Components of the form resource.
+  TLabel* Label1 = nullptr;
+  TTimer* Timer1 = nullptr;
+  TLabel* Label2 = nullptr;
+
+  void FormCreate(TObject* Sender);
+  void FormShow(TObject* Sender);
+  void Timer1Timer(TObject* Sender);
+
+  explicit TForm1(TComponent* Owner);
 };
 
 extern TForm1* Form1;
@@ -45,9 +86,20 @@ extern TForm1* Form1;
 // The form resource of TForm1.
 extern const TFormResource Form1Resource;
 
+// The DDE topic of the page query.
+extern const char kPageTopic[];
+
 // The window information text of the browser offering `service`: its reply
 // to "WWW_GetWindowInfo", up to the first NUL; empty on any failure.
 AnsiString QueryBrowserPage(const AnsiString& service);
+
+// The prefix text of a range-file line: the two characters after its first
+// "/", as far as the line reaches; its first two without a "/".
+AnsiString RangePrefixText(const AnsiString& line);
+
+// Whether a line of the browser list names a browser: neither a comment
+// (";" first) nor empty.
+bool NamesBrowser(const AnsiString& line);
 
 // Characters 9 to 263 of `text` up to the first "/" among them; empty when
 // there is none.

@@ -2,15 +2,20 @@
 #include "Unit1.h"
 #include "platform/textfile.h"
 
-void TForm1::LoadBrowserList() {
+const char kBrowserListFileName[] = "browsers.txt";
+
+void TForm1Core::LoadBrowserList() {
   BrowserList = std::make_unique<TStringList>();
-  TextFile file("browsers.txt");
+  TextFile file(kBrowserListFileName);
   file.Reset();
   while (!file.Eof()) {
     AnsiString line = file.ReadLn();
-    // An empty line names no browser: skipped like a comment.
-    if (line.empty() || line[0] == ';') continue;
-    BrowserList->Add(line);
+    if (NamesBrowser(line)) BrowserList->Add(line);
   }
   file.Close();
+}
+
+bool NamesBrowser(const AnsiString& line) {
+  // An empty line names no browser: skipped like a comment.
+  return !line.empty() && line[0] != ';';
 }

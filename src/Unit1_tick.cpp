@@ -10,32 +10,31 @@ constexpr char kExternal[] = "\xC2\xCD\xC5\xD8\xCD\xC8\xC9";              // Ð’Ð
 
 }  // namespace
 
-void TForm1::Timer1Timer(TObject* /*Sender*/) {
+void TForm1Core::PollTick(TTickView& view) {
   AnsiString reply, chosen_reply, host, address;
   // The list is missing when the range file failed to load: nobody to ask.
   const int count = BrowserList ? BrowserList->Count() : 0;
   for (int i = 0; i < count; ++i) {
     reply = QueryBrowserPage((*BrowserList)[i]);
+    view.BrowserAsked(i, (*BrowserList)[i], reply);
     if (!reply.empty()) chosen_reply = reply;
   }
   host = PageHost(chosen_reply);
+  view.HostTaken(chosen_reply, host);
   if (chosen_reply.empty()) {
-    Label1->SetCaption("");
-    Label2->SetCaption("");
+    view.ShowNothing();
     return;
   }
-  if (!ResolveHost(host, address)) {
+  const bool resolved = ResolveHost(host, address);
+  view.HostResolved(resolved, address);
+  if (!resolved) {
     // No verdict of an earlier page may stand beside a page that has none.
-    Label1->SetCaption("");
-    Label2->SetCaption("");
+    view.ShowNothing();
     return;
   }
-  Label1->SetCaption(address);
-  if (IsRegionAddress(address)) {
-    Label2->Font()->SetColor(clGreen);
-    Label2->SetCaption(kInternal);
-  } else {
-    Label2->Font()->SetColor(clRed);
-    Label2->SetCaption(kExternal);
-  }
+  view.ShowAddress(address);
+  if (IsRegionAddress(address))
+    view.ShowVerdict(clGreen, kInternal);
+  else
+    view.ShowVerdict(clRed, kExternal);
 }

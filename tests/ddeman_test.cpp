@@ -303,4 +303,107 @@ TEST_P(ConversationFormat, ChoosesTheRequestFormat) {
 INSTANTIATE_TEST_SUITE_P(NamedOrNot, ConversationFormat,
                          ::testing::Values(std::make_pair(0u, CF_TEXT), std::make_pair(7u, 7u)));
 
+// What the trace hears of one link and request, as words.
+class RecordingTrace : public TDdeClientTrace {
+ public:
+  RecordingTrace() { SetDdeClientTrace(this); }
+  ~RecordingTrace() override { SetDdeClientTrace(nullptr); }
+
+  void Connected(TDdeOutcome outcome) override { events.push_back("connect " + Name(outcome)); }
+  void StartAttempted(const AnsiString& command, unsigned result) override {
+    events.push_back("start " + command + " " + std::to_string(result));
+  }
+  void Requested(TDdeOutcome outcome) override { events.push_back("request " + Name(outcome)); }
+
+  std::vector<std::string> events;
+
+ private:
+  static std::string Name(TDdeOutcome outcome) {
+    switch (outcome) {
+      case TDdeOutcome::kDone:
+        return "done";
+      case TDdeOutcome::kNoServer:
+        return "no server";
+      case TDdeOutcome::kUnsafeRendezvous:
+        return "unsafe";
+      case TDdeOutcome::kNameTooLong:
+        return "too long";
+      case TDdeOutcome::kRefused:
+        return "refused";
+      case TDdeOutcome::kTimedOut:
+        return "timed out";
+      case TDdeOutcome::kEnded:
+        return "ended";
+      case TDdeOutcome::kOther:
+        break;
+    }
+    return "other";
+  }
+};
+
+struct TraceCase {
+  const char* name;
+  std::vector<std::string> browser;  // fake-browser's arguments after the service; none: absent
+  std::string service;
+  bool program_on_path;
+  std::vector<std::string> events;
+};
+
+class TracedSteps : public DdeClientConvTest, public ::testing::WithParamInterface<TraceCase> {};
+
+TEST_P(TracedSteps, TellEachStepAndChangeNothing) {
+  const TraceCase& c = GetParam();
+  std::unique_ptr<FakeBrowserProcess> browser;
+  if (!c.browser.empty()) browser = StartBrowser(c.service, c.browser);
+  if (c.program_on_path) WriteScript(bin_, c.service, "exit 0\n");
+  std::unique_ptr<char[]> untraced, traced;
+  {
+    TDdeClientConv conv(nullptr);
+    conv.RequestTimeoutMs = 300;
+    conv.SetLink(c.service, kTopic);
+    untraced = conv.RequestData(kItem);
+  }
+  RecordingTrace trace;
+  {
+    TDdeClientConv conv(nullptr);
+    conv.RequestTimeoutMs = 300;
+    conv.SetLink(c.service, kTopic);
+    traced = conv.RequestData(kItem);
+  }
+  EXPECT_EQ(trace.events, c.events);
+  ASSERT_EQ(traced == nullptr, untraced == nullptr);
+  if (traced) {
+    EXPECT_STREQ(traced.get(), untraced.get());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TracedSteps,
+    ::testing::Values(
+        TraceCase{"Answering",
+                  {"--reply", "page"},
+                  "korvalin-traced",
+                  false,
+                  {"connect done", "request done"}},
+        TraceCase{"Refusing",
+                  {"--refuse"},
+                  "korvalin-traced",
+                  false,
+                  {"connect done", "request refused"}},
+        TraceCase{
+            "Hanging", {"--hang"}, "korvalin-traced", false, {"connect done", "request timed out"}},
+        TraceCase{"AbsentWithNothingToStart",
+                  {},
+                  "korvalin-traced-absent",
+                  false,
+                  {"connect no server", "start korvalin-traced-absent WWW_GetWindowInfo 2"}},
+        TraceCase{"AbsentWithAProgram",
+                  {},
+                  "korvalin-traced-program",
+                  true,
+                  {"connect no server", "start korvalin-traced-program WWW_GetWindowInfo 33",
+                   "connect no server"}},
+        TraceCase{"NameTooLong", {}, std::string(238, 'k'), false, {"connect too long"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -69,12 +69,16 @@ class PrefixInstallTest(unittest.TestCase):
 
     def test_programs_are_found_on_a_path_of_the_prefix_alone(self):
         env = dict(os.environ, PATH=os.path.join(self.prefix, "bin"))
-        for name in ("korvalin", "korvalin-launch", "korvalin-chromium"):
+        for name in ("korvalin", "korvalin-launch", "korvalin-chromium", "korvalin-check"):
             with self.subTest(program=name):
                 found = run(["/bin/sh", "-c", 'command -v "$1"', "sh", name], env=env)
                 self.assertEqual(found.stdout.strip(), os.path.join(self.prefix, "bin", name))
-        helped = run(["korvalin-chromium", "--help"], env=dict(os.environ, PATH=env["PATH"] + ":/usr/bin:/bin"))
-        self.assertTrue(helped.stdout.startswith("usage: korvalin-chromium"), helped.stdout)
+        for name in ("korvalin-launch", "korvalin-chromium", "korvalin-check"):
+            with self.subTest(help=name):
+                helped = run([name, "--help"],
+                             env=dict(os.environ, PATH=env["PATH"] + ":/usr/bin:/bin"))
+                self.assertEqual(helped.returncode, 0, helped.stderr)
+                self.assertTrue(helped.stdout.startswith("usage: " + name), helped.stdout)
 
     def test_man_finds_each_program_s_page_in_the_prefix(self):
         pages = os.path.join(self.prefix, "share", "man")

@@ -22,6 +22,20 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+TDdeClientTrace* trace = nullptr;
+
+// Tells the trace, if any, how a step ended; `done` says it succeeded, else
+// the library is asked why.
+void TraceConnect(DdeInstId inst, bool done) {
+  if (trace) trace->Connected(done ? TDdeOutcome::kDone : ddeman_os::LastFailure(inst));
+}
+
+}  // namespace
+
+void SetDdeClientTrace(TDdeClientTrace* new_trace) { trace = new_trace; }
+
 TDdeClientConv::TDdeClientConv(std::nullptr_t /*Owner*/) {}
 
 TDdeClientConv::~TDdeClientConv() { CloseLink(); }
@@ -44,7 +58,10 @@ bool TDdeClientConv::SetLink(const AnsiString& Service, const AnsiString& Topic)
 bool TDdeClientConv::OpenLink() {
   if (conv_ != nullptr) return true;
   try {
-    if (service_.size() + 1 + topic_.size() + 1 > kCommandLineBuffer) return false;
+    if (service_.size() + 1 + topic_.size() + 1 > kCommandLineBuffer) {
+      if (trace) trace->Connected(TDdeOutcome::kNameTooLong);
+      return false;
+    }
     DdeInstId inst = DdeMgr().InstId();
     service_handle_ = ddeman_os::MakeName(inst, service_);
     topic_handle_ = ddeman_os::MakeName(inst, topic_);
@@ -67,10 +84,14 @@ bool TDdeClientConv::Connect() {
   if (topic_handle_ == nullptr || (service_handle_ == nullptr && !service_.empty())) return false;
   DdeInstId inst = DdeMgr().InstId();
   conv_ = ddeman_os::Connect(inst, service_handle_, topic_handle_);
+  TraceConnect(inst, conv_ != nullptr);
   if (conv_ != nullptr || service_.empty()) return conv_ != nullptr;
   AnsiString command = ServiceApplication.empty() ? service_ + " " + topic_ : ServiceApplication;
-  if (WinExec(command.c_str(), SW_SHOWMINNOACTIVE) < 32) return false;
+  unsigned started = WinExec(command.c_str(), SW_SHOWMINNOACTIVE);
+  if (trace) trace->StartAttempted(command, started);
+  if (started < 32) return false;
   conv_ = ddeman_os::Connect(inst, service_handle_, topic_handle_);
+  TraceConnect(inst, conv_ != nullptr);
   return conv_ != nullptr;
 }
 
@@ -95,11 +116,16 @@ std::unique_ptr<char[]> TDdeClientConv::RequestData(const AnsiString& Item) {
   if (conv_ == nullptr) return nullptr;
   DdeInstId inst = DdeMgr().InstId();
   DdeStringHandle item = ddeman_os::MakeName(inst, Item);
-  if (item == nullptr) return nullptr;
+  if (item == nullptr) {
+    if (trace) trace->Requested(TDdeOutcome::kOther);
+    return nullptr;
+  }
   struct FreedAtEnd {
     DdeInstId inst;
     DdeStringHandle handle;
     ~FreedAtEnd() { DdeFreeStringHandle(inst, handle); }
   } freed_at_end{inst, item};
-  return ddeman_os::Request(inst, conv_, item, format_, RequestTimeoutMs);
+  std::unique_ptr<char[]> reply = ddeman_os::Request(inst, conv_, item, format_, RequestTimeoutMs);
+  if (trace) trace->Requested(reply ? TDdeOutcome::kDone : ddeman_os::LastFailure(inst));
+  return reply;
 }

@@ -30,6 +30,37 @@ TDdeMgr& DdeMgr();
 
 enum TDataMode { ddeAutomatic, ddeManual };
 
+// What a step of a conversation came to, as far as the DDE management
+// library tells it.
+enum class TDdeOutcome {
+  kDone,              // connected, or the request gave data
+  kNoServer,          // no server took the connect
+  kUnsafeRendezvous,  // the meeting place of servers failed its checks
+  kNameTooLong,       // "service topic" does not fit the start attempt's buffer
+  kRefused,           // the server refused the request
+  kTimedOut,          // no answer within the time-out
+  kEnded,             // the server ended the conversation
+  kOther,             // anything else the library reports
+};
+
+// Told what each step of every conversation came to: for a tool that
+// explains a poll tick. The component does the same with or without one;
+// the program sets none.
+class TDdeClientTrace {
+ public:
+  virtual ~TDdeClientTrace() = default;
+  // A connect for the stored names (made twice when a start attempt ran).
+  virtual void Connected(TDdeOutcome outcome) = 0;
+  // The start attempt's command line and WinExec's result.
+  virtual void StartAttempted(const AnsiString& command, unsigned result) = 0;
+  // The request of an open conversation.
+  virtual void Requested(TDdeOutcome outcome) = 0;
+};
+
+// Sets the trace that every TDdeClientConv of the process reports to; null
+// for none. The trace is called on the thread of the conversation.
+void SetDdeClientTrace(TDdeClientTrace* trace);
+
 // A client conversation with one service and topic.
 //
 // Names end at their first NUL byte, as the platform's C strings do. A link

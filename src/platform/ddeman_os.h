@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/ddeman.h"
 #include "platform/ddeml.h"
 #include "platform/sysutils.h"
 
@@ -29,5 +30,8 @@ unsigned ConvFormat(DdeConvHandle conv);
 // cannot be made.
 std::unique_ptr<char[]> Request(DdeInstId inst, DdeConvHandle conv, DdeStringHandle item,
                                 unsigned format, unsigned timeout_ms);
+
+// What the instance's last failed call came to (and clears it).
+TDdeOutcome LastFailure(DdeInstId inst);
 
 }  // namespace ddeman_os

@@ -61,4 +61,19 @@ std::unique_ptr<char[]> Request(DdeInstId /*inst*/, DdeConvHandle conv, DdeStrin
   return buffer;
 }
 
+TDdeOutcome LastFailure(DdeInstId inst) {
+  switch (DdeGetLastError(inst)) {
+    case DMLERR_NO_CONV_ESTABLISHED:
+      return TDdeOutcome::kNoServer;
+    case DMLERR_NOTPROCESSED:
+      return TDdeOutcome::kRefused;
+    case DMLERR_DATAACKTIMEOUT:
+      return TDdeOutcome::kTimedOut;
+    case DMLERR_SERVER_DIED:
+      return TDdeOutcome::kEnded;
+    default:
+      return TDdeOutcome::kOther;
+  }
+}
+
 }  // namespace ddeman_os

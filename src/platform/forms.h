@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/error_box_text.h"
 #include "platform/sysutils.h"
 
 class TObject {
@@ -288,11 +289,3 @@ class TApplication : public TComponent {
 };
 
 extern TApplication* Application;
-
-// The longest text the error box shows.
-constexpr std::size_t kErrorBoxTextLimit = 1000;
-
-// The error box's text: the message, with "." appended when it is not
-// empty and its last byte is above "."; a longer text than
-// kErrorBoxTextLimit keeps its beginning and its end with "…" between.
-AnsiString ErrorBoxText(const AnsiString& message);

@@ -171,6 +171,11 @@ unsigned Start(const char* command_line) {
 
 }  // namespace
 
+bool WinExecFindsNothing(const char* command_line) {
+  std::vector<std::string> words = SplitCommandLine(command_line);
+  return words.empty() || words[0].empty() || NothingToStart(words[0]);
+}
+
 unsigned WinExec(const char* command_line, unsigned /*show*/) {
   CollectEnded();
   try {

@@ -50,4 +50,10 @@ std::vector<std::string> SplitCommandLine(const char* command_line);
 // as zombies, however many calls are made.
 unsigned WinExec(const char* command_line, unsigned show);
 
+// True when WinExec would find no file at all to run for `command_line`
+// (its first word missing on PATH, or missing where it names a path), so
+// that it could only fail with kExecFileNotFound. Anything else may start
+// a program.
+bool WinExecFindsNothing(const char* command_line);
+
 #endif  // _WIN32

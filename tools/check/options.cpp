@@ -1,0 +1,87 @@
+#include "options.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string CheckUsage() {
+  return "usage: korvalin-check [--address A | --host NAME | --watch] [--quiet]\n"
+         "\n"
+         "Checks Korvalin's two files in the current directory as Korvalin reads them:\n"
+         "every line of the range file Korvalin.txt with its block or its error, every\n"
+         "line of the browser list browsers.txt, then one tick told step by step: what\n"
+         "each listed browser answered, the page host, its address and the verdict the\n"
+         "window shows.\n"
+         "\n"
+         "  --address A   test the address A against the region; ask no browser\n"
+         "  --host NAME   look NAME up and test its address; ask no browser\n"
+         "  --watch       a tick every second; a line each time its outcome changes\n"
+         "  --quiet, -q   print nothing; the exit code tells\n"
+         "  --help, -h    show this text\n"
+         "  --version     show the version\n"
+         "\n"
+         "Exit codes: 0 all fine; 1 a problem Korvalin would show as an error box or\n"
+         "an empty window; 2 a bad command line.\n";
+}
+
+bool IsDottedQuad(const std::string& text) {
+  int numbers = 0;
+  std::size_t i = 0;
+  while (i <= text.size()) {
+    std::size_t begin = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    const std::size_t length = i - begin;
+    if (length == 0 || length > 3 || (length > 1 && text[begin] == '0')) return false;
+    if (std::stoi(text.substr(begin, length)) > 255) return false;
+    ++numbers;
+    if (i == text.size()) break;
+    if (text[i] != '.') return false;
+    ++i;
+  }
+  return numbers == 4;
+}
+
+CheckOptions ParseCheckOptions(int argc, char** argv) {
+  CheckOptions options;
+  bool mode_given = false;
+  auto set_mode = [&](CheckOptions::Mode mode, const std::string& flag) {
+    if (mode_given && options.error.empty())
+      options.error = flag + " does not go with --address, --host or --watch";
+    mode_given = true;
+    options.mode = mode;
+  };
+  for (int i = 1; i < argc && options.error.empty(); ++i) {
+    const std::string flag = argv[i];
+    if (flag == "--help" || flag == "-h") {
+      options.mode = CheckOptions::Mode::kHelp;
+      return options;
+    } else if (flag == "--version") {
+      options.mode = CheckOptions::Mode::kVersion;
+      return options;
+    } else if (flag == "--quiet" || flag == "-q") {
+      options.quiet = true;
+    } else if (flag == "--watch") {
+      set_mode(CheckOptions::Mode::kWatch, flag);
+    } else if (flag == "--address" || flag == "--host") {
+      set_mode(flag == "--address" ? CheckOptions::Mode::kAddress : CheckOptions::Mode::kHost,
+               flag);
+      if (i + 1 >= argc) {
+        options.error = flag + " needs a value";
+      } else {
+        options.argument = argv[++i];
+        if (flag == "--address" && !IsDottedQuad(options.argument))
+          options.error =
+              "--address needs a dotted quad such as 10.0.0.1, not \"" + options.argument + "\"";
+      }
+    } else {
+      options.error = "unknown option " + flag;
+    }
+  }
+  if (options.error.empty() && options.quiet && options.mode == CheckOptions::Mode::kWatch)
+    options.error = "--quiet does not go with --watch, which only prints";
+  return options;
+}

@@ -1,0 +1,28 @@
+// korvalin-check's command line.
+#pragma once
+
+#include <string>
+
+struct CheckOptions {
+  enum class Mode {
+    kReport,   // both files and one tick
+    kAddress,  // one address against the region
+    kHost,     // one host name, looked up, against the region
+    kWatch,    // a tick every second, a line on every change
+    kHelp,
+    kVersion,
+  };
+  Mode mode = Mode::kReport;
+  std::string argument;  // the address or the host name
+  bool quiet = false;
+  std::string error;  // a bad command line: what is wrong
+};
+
+CheckOptions ParseCheckOptions(int argc, char** argv);
+
+// The text of --help.
+std::string CheckUsage();
+
+// Whether `text` is a dotted quad as the window shows one: four decimal
+// numbers from 0 to 255, without signs, blanks or leading zeros.
+bool IsDottedQuad(const std::string& text);

@@ -1,0 +1,81 @@
+// The range file, line by line, as Korvalin loads it: each line's block or
+// the error that stops loading, and what a line probably did not mean.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sysutils.h"
+
+// What a line of the range file makes that its writer probably did not
+// mean, or why a line that stops loading looks as it does.
+enum class RangeWarning {
+  kNoSlash,          // the prefix text is the line's first two characters
+  kOctetCarried,     // fewer than four numbers: a cell keeps the line before's
+  kOctetOutOfRange,  // a number outside 0 to 255
+  kNotFirstAddress,  // the base is not the first address of its block
+  kPrefixTextLong,   // more than two characters after the "/"
+  kPrefixAbove32,    // the block holds its first address alone
+  kPrefixBelow0,     // the block runs past the address space
+  kPrefixNotWhole,   // a prefix length with a fraction
+  kSameBlock,        // the same block as an earlier line
+  kInsideBlock,      // inside an earlier line's block
+  kHoldsBlock,       // holds an earlier line's block
+  kOverlapsBlock,    // overlaps an earlier line's block
+  kBlankLine,        // a blank line, which stops loading
+  kCommentLike,      // looks like a comment, which stops loading
+  kByteOrderMark,    // the first line begins with a byte-order mark
+};
+
+struct RangeNote {
+  RangeWarning kind;
+  std::string text;              // in UTF-8, the file's pieces quoted
+  std::vector<int> other_lines;  // the earlier lines of a block comparison
+};
+
+// The half-open range [start, end) of address values.
+struct RangeBlock {
+  Extended start;
+  Extended end;
+  bool operator==(const RangeBlock& other) const {
+    return start == other.start && end == other.end;
+  }
+};
+
+struct RangeLineReport {
+  int number = 0;  // from 1
+  AnsiString text;
+  std::optional<RangeBlock> block;
+  std::optional<AnsiString> error;  // the error box's text, in code page 1251
+  bool read_by_korvalin = true;     // false after the line that stops loading
+  std::vector<RangeNote> notes;
+};
+
+struct RangeFileReport {
+  AnsiString file_name;
+  std::vector<RangeLineReport> lines;
+  // The I/O error that opening, reading or closing raised (the error box's
+  // text), and the line being read then (0 while opening, or closing).
+  std::optional<AnsiString> file_error;
+  int file_error_line = 0;
+  // The first line whose error stops loading; 0 when none did.
+  int stop_line = 0;
+
+  // Whether Korvalin loads the file without an error box.
+  bool Loads() const { return !file_error && stop_line == 0; }
+  // The blocks Korvalin uses: every line's when the file loads, none when
+  // loading stops anywhere.
+  std::vector<RangeBlock> LoadedBlocks() const;
+};
+
+// Reads "Korvalin.txt" in the current directory as Korvalin does, and the
+// lines after an error as Korvalin would once the error were mended.
+RangeFileReport CheckRangeFile();
+
+// An address value as a dotted quad, or as the bare value where no dotted
+// quad can write it (outside 0 to 4294967295, or not whole).
+std::string AddressText(Extended value);
+
+// How many whole address values the block holds.
+Extended BlockSize(const RangeBlock& block);

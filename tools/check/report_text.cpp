@@ -1,0 +1,248 @@
+#include "report_text.h"
+
+#include "Unit1.h"
+#include "platform/cp1251.h"
+#include "platform/winexec.h"
+#include "shown_text.h"
+
+namespace {
+
+// The terminal's colours (SGR codes) for the window's and the check's own.
+constexpr char kGreen[] = "32";
+constexpr char kRed[] = "31";
+constexpr char kBoldRed[] = "1;31";
+constexpr char kYellow[] = "33";
+
+std::string Paint(const std::string& text, const char* sgr, const ReportStyle& style) {
+  if (!style.colour) return text;
+  return std::string("\x1b[") + sgr + "m" + text + "\x1b[0m";
+}
+
+std::string Warning(const ReportStyle& style) { return Paint("warning:", kYellow, style); }
+std::string Error(const ReportStyle& style) { return Paint("error:", kBoldRed, style); }
+
+// A line's number, right-aligned to the widest of `count` lines.
+std::string Numbered(int number, std::size_t count) {
+  std::string text = std::to_string(number);
+  const std::size_t width = std::to_string(count).size();
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+std::string LinesText(int count) {
+  return std::to_string(count) + (count == 1 ? " line" : " lines");
+}
+
+std::string Range(int first, int last) {
+  return first == last ? "line " + std::to_string(first)
+                       : "lines " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+std::string BlockText(const RangeBlock& block) {
+  const Extended size = BlockSize(block);
+  char count[64];
+  std::snprintf(count, sizeof count, "%.0Lf", size);
+  return "block " + AddressText(block.start) + " to " + AddressText(block.start + size - 1) + " (" +
+         count + (size == 1 ? " address)" : " addresses)");
+}
+
+struct StartResultName {
+  unsigned result;
+  const char* words;
+};
+
+constexpr StartResultName kStartResults[] = {
+    {kExecOutOfResources, "out of resources"},   {kExecFileNotFound, "file not found"},
+    {kExecPathNotFound, "path not found"},       {kExecAccessDenied, "access denied"},
+    {kExecNotEnoughMemory, "not enough memory"}, {kExecBadFormat, "not a program"},
+    {kExecGeneralFailure, "it failed"},
+};
+
+struct OutcomeText {
+  BrowserOutcome outcome;
+  const char* words;  // after the name
+  const char* brief;  // for --watch
+};
+
+constexpr OutcomeText kOutcomes[] = {
+    {BrowserOutcome::kAnswered, "answered", "answered"},
+    {BrowserOutcome::kNothing, "a server took the connect and gave an empty reply", "nothing"},
+    {BrowserOutcome::kRefused, "a server took the connect and refused the request", "refused"},
+    {BrowserOutcome::kTimedOut, "a server took the connect and did not answer within 10 s",
+     "timed out"},
+    {BrowserOutcome::kEnded, "a server took the connect and ended the conversation", "ended"},
+    {BrowserOutcome::kNoServer, "no server offers the name", "no server"},
+    {BrowserOutcome::kUnsafeRendezvous,
+     "no server can be asked: the DDE directory is not the user's own and closed to others",
+     "unsafe DDE directory"},
+    {BrowserOutcome::kNameTooLong, "the DDE client refuses a name this long", "name too long"},
+    {BrowserOutcome::kOther, "the DDE library failed", "failed"},
+};
+
+const OutcomeText& Outcome(BrowserOutcome outcome) {
+  for (const OutcomeText& text : kOutcomes)
+    if (text.outcome == outcome) return text;
+  return kOutcomes[sizeof kOutcomes / sizeof kOutcomes[0] - 1];
+}
+
+std::string AskedText(const AskedBrowser& asked) {
+  std::string text = Outcome(asked.outcome).words;
+  if (asked.outcome == BrowserOutcome::kAnswered) text += " " + Quoted(asked.reply);
+  return text;
+}
+
+std::string StartText(const StartAttempt& start) {
+  return "start attempt " + Quoted(start.command) + ": " + StartResultText(start.result);
+}
+
+}  // namespace
+
+std::string StartResultText(unsigned result) {
+  if (result >= 32) return "started (" + std::to_string(result) + "), then asked again at once";
+  for (const StartResultName& name : kStartResults)
+    if (name.result == result)
+      return std::string("not started, ") + name.words + " (" + std::to_string(result) + ")";
+  return "not started (" + std::to_string(result) + ")";
+}
+
+std::string VerdictText(bool inside, const ReportStyle& style) {
+  // The window's own captions, in its colours.
+  return inside
+             ? Paint(Cp1251ToUtf8("\xC2\xCD\xD3\xD2\xD0\xC5\xCD\xCD\xC8\xC9"), kGreen, style) +
+                   " (inside, green)"
+             : Paint(Cp1251ToUtf8("\xC2\xCD\xC5\xD8\xCD\xC8\xC9"), kRed, style) + " (outside, red)";
+}
+
+std::string RangeFileText(const RangeFileReport& report, const ReportStyle& style) {
+  const std::string name = report.file_name;
+  std::string text = "Range file " + name;
+  if (!report.file_error || !report.lines.empty())
+    text += ", " + LinesText(static_cast<int>(report.lines.size()));
+  text += ":\n";
+  for (const RangeLineReport& line : report.lines) {
+    const std::string where = name + ":" + std::to_string(line.number) + ": ";
+    text += "  " + Numbered(line.number, report.lines.size()) + "  " + Quoted(line.text) + "\n";
+    if (line.block)
+      text += std::string("      ") + (line.read_by_korvalin ? "" : "not read; alone it makes ") +
+              BlockText(*line.block) + "\n";
+    if (line.error)
+      text += "      " + where +
+              (line.read_by_korvalin ? Error(style)
+                                     : "once the lines before are mended, loading stops with:") +
+              " " + Shown(*line.error) + "\n";
+    for (const RangeNote& note : line.notes)
+      text += "      " + where + Warning(style) + " " + note.text + "\n";
+    if (line.number == report.stop_line) {
+      text += "      " + where +
+              "Korvalin stops loading here and shows this in its error box at start.\n";
+      text += "      It then uses no block at all";
+      if (line.number > 1) text += ", not even those of " + Range(1, line.number - 1);
+      text += ": every address shows " + VerdictText(false, style) + ".\n";
+      const int last = static_cast<int>(report.lines.size());
+      if (last > line.number) {
+        std::string unread = Range(line.number + 1, last);
+        unread[0] = 'L';
+        text += "      " + unread + (last == line.number + 1 ? " is" : " are") + " not read.\n";
+      }
+    }
+  }
+  if (report.file_error) {
+    text += "  " + name +
+            (report.file_error_line > 0 ? ":" + std::to_string(report.file_error_line) : "") +
+            ": " + Error(style) + " " + Shown(*report.file_error) + "\n";
+    text +=
+        "  Korvalin shows this in its error box at start and uses no block at all: every address "
+        "shows " +
+        VerdictText(false, style) + ".\n";
+  } else if (report.Loads()) {
+    const std::size_t blocks = report.lines.size();
+    text +=
+        "  Korvalin loads " + std::to_string(blocks) + (blocks == 1 ? " block.\n" : " blocks.\n");
+  }
+  return text;
+}
+
+std::string BrowserListText(const BrowserListReport& report, bool read_by_korvalin,
+                            const ReportStyle& style) {
+  const std::string name = report.file_name;
+  std::string text =
+      "Browser list " + name + ", " + LinesText(static_cast<int>(report.lines.size())) + ":\n";
+  if (!read_by_korvalin)
+    text +=
+        "  Korvalin does not read it, since loading stopped at the range file; as it "
+        "stands:\n";
+  int names = 0;
+  for (const BrowserListLine& line : report.lines) {
+    const std::string where = name + ":" + std::to_string(line.number) + ": ";
+    const char* kind = line.kind == BrowserListLine::Kind::kName      ? "asked on every tick"
+                       : line.kind == BrowserListLine::Kind::kComment ? "comment"
+                                                                      : "skipped";
+    names += line.kind == BrowserListLine::Kind::kName;
+    text += "  " + Numbered(line.number, report.lines.size()) + "  " + Quoted(line.text) + "  " +
+            kind + "\n";
+    for (const BrowserListNote& note : line.notes)
+      text += "      " + where + Warning(style) + " " + note.text + "\n";
+  }
+  if (report.file_error) {
+    text += "  " + name +
+            (report.file_error_line > 0 ? ":" + std::to_string(report.file_error_line) : "") +
+            ": " + Error(style) + " " + Shown(*report.file_error) + "\n";
+    text += "  Korvalin shows this in its error box at start";
+    text += report.lines.empty() ? " and asks no browser.\n"
+                                 : " and asks the browsers of the lines before.\n";
+  } else if (names == 0) {
+    text += "  No line names a browser: the window stays empty.\n";
+  }
+  return text;
+}
+
+std::string WindowText(const TickReport& report, const ReportStyle& style) {
+  if (report.error) return "the error box " + Quoted(*report.error);
+  if (report.shows_nothing || !report.colour) return "nothing (both labels empty)";
+  return report.label1 + "  " + VerdictText(*report.colour == clGreen, style);
+}
+
+std::string TickText(const TickReport& report, const ReportStyle& style) {
+  std::string text = "One tick, as the window makes it:\n";
+  if (report.list_missing)
+    text +=
+        "  The window has no browser list (loading stopped at the range file), so it asks no "
+        "browser.\n";
+  else if (report.browsers.empty())
+    text += "  The browser list names no browser, so none is asked.\n";
+  for (const AskedBrowser& asked : report.browsers) {
+    text += "  " + std::to_string(asked.index + 1) + ". " + Quoted(asked.service) + ": " +
+            AskedText(asked) + "\n";
+    if (asked.start) text += "       " + StartText(*asked.start) + "\n";
+  }
+  if (report.chosen >= 0) {
+    const AskedBrowser& kept = report.browsers[static_cast<std::size_t>(report.chosen)];
+    text += "  kept reply: the last that is not empty, from " + std::to_string(kept.index + 1) +
+            ". " + Quoted(kept.service) + "\n";
+    text += "  page host: " + Quoted(report.host) + "\n";
+    for (const HostNote& note : report.host_notes)
+      text += "    " + (note.kind == HostProblem::kUnresolved ? Error(style) : Warning(style)) +
+              " " + note.text + "\n";
+    if (report.resolved == true) text += "  address: " + report.address + "\n";
+    if (report.ShowsVerdict())
+      text += "  verdict: " + VerdictText(*report.colour == clGreen, style) + "\n";
+  } else if (!report.browsers.empty()) {
+    text += "  " + Error(style) + " no browser answered with a page, so the window stays empty\n";
+  }
+  if (report.error)
+    text += "  " + Error(style) + " the tick raised " + Quoted(*report.error) +
+            ", which the window shows in its error box\n";
+  text += "The window shows: " + WindowText(report, style) + "\n";
+  return text;
+}
+
+std::string TickLine(const TickReport& report, const ReportStyle& style) {
+  std::string line;
+  for (const AskedBrowser& asked : report.browsers) {
+    if (!line.empty()) line += ", ";
+    line += Shown(asked.service) + " " + Outcome(asked.outcome).brief;
+    if (asked.start) line += asked.start->result >= 32 ? " (started it)" : " (start failed)";
+  }
+  if (report.browsers.empty()) line += "no browser asked";
+  if (report.chosen >= 0) line += "; host " + Quoted(report.host);
+  return line + " -> " + WindowText(report, style);
+}

@@ -1,0 +1,150 @@
+#include "tick_check.h"
+
+#include "platform/ddeman.h"
+#include "platform/error_box_text.h"
+#include "shown_text.h"
+
+namespace {
+
+BrowserOutcome FromFailure(TDdeOutcome outcome) {
+  switch (outcome) {
+    case TDdeOutcome::kDone:
+      return BrowserOutcome::kAnswered;
+    case TDdeOutcome::kNoServer:
+      return BrowserOutcome::kNoServer;
+    case TDdeOutcome::kUnsafeRendezvous:
+      return BrowserOutcome::kUnsafeRendezvous;
+    case TDdeOutcome::kNameTooLong:
+      return BrowserOutcome::kNameTooLong;
+    case TDdeOutcome::kRefused:
+      return BrowserOutcome::kRefused;
+    case TDdeOutcome::kTimedOut:
+      return BrowserOutcome::kTimedOut;
+    case TDdeOutcome::kEnded:
+      return BrowserOutcome::kEnded;
+    case TDdeOutcome::kOther:
+      break;
+  }
+  return BrowserOutcome::kOther;
+}
+
+// Hears both the DDE client's steps and the tick's, and puts them together
+// browser by browser.
+class TickRecorder : public TTickView, public TDdeClientTrace {
+ public:
+  explicit TickRecorder(TickReport& report) : report_(report) { SetDdeClientTrace(this); }
+  ~TickRecorder() override { SetDdeClientTrace(nullptr); }
+  TickRecorder(const TickRecorder&) = delete;
+  TickRecorder& operator=(const TickRecorder&) = delete;
+
+  void Connected(TDdeOutcome outcome) override { connect_ = outcome; }
+  void StartAttempted(const AnsiString& command, unsigned result) override {
+    start_ = StartAttempt{command, result};
+  }
+  void Requested(TDdeOutcome outcome) override { request_ = outcome; }
+
+  void BrowserAsked(int index, const AnsiString& service, const AnsiString& reply) override {
+    AskedBrowser asked;
+    asked.index = index;
+    asked.service = service;
+    asked.reply = reply;
+    asked.start = start_;
+    if (request_ == TDdeOutcome::kDone)
+      asked.outcome = reply.empty() ? BrowserOutcome::kNothing : BrowserOutcome::kAnswered;
+    else if (request_)
+      asked.outcome = FromFailure(*request_);
+    else if (connect_)
+      asked.outcome = FromFailure(*connect_);
+    if (!reply.empty()) report_.chosen = static_cast<int>(report_.browsers.size());
+    report_.browsers.push_back(std::move(asked));
+    connect_.reset();
+    request_.reset();
+    start_.reset();
+  }
+  void HostTaken(const AnsiString& chosen_reply, const AnsiString& host) override {
+    report_.chosen_reply = chosen_reply;
+    report_.host = host;
+  }
+  void HostResolved(bool resolved, const AnsiString& address) override {
+    report_.resolved = resolved;
+    report_.address = address;
+  }
+
+  void ShowNothing() override {
+    report_.shows_nothing = true;
+    report_.label1.clear();
+    report_.label2.clear();
+  }
+  void ShowAddress(const AnsiString& address) override { report_.label1 = address; }
+  void ShowVerdict(TColor colour, const AnsiString& caption) override {
+    report_.colour = colour;
+    report_.label2 = caption;
+  }
+
+ private:
+  TickReport& report_;
+  std::optional<TDdeOutcome> connect_;
+  std::optional<TDdeOutcome> request_;
+  std::optional<StartAttempt> start_;
+};
+
+bool StartsWith(const AnsiString& text, const char* prefix) {
+  return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+AnsiString Lower(AnsiString text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+TickReport RunTick(TForm1Core& window) {
+  TickReport report;
+  report.list_missing = window.BrowserList == nullptr;
+  {
+    TickRecorder recorder(report);
+    try {
+      window.PollTick(recorder);
+    } catch (const std::exception& error) {
+      auto* own = dynamic_cast<const Exception*>(&error);
+      report.error = ErrorBoxText(own ? own->Message() : AnsiString(error.what()));
+    }
+  }
+  if (!report.chosen_reply.empty())
+    report.host_notes = HostNotes(report.chosen_reply, report.host, report.resolved);
+  return report;
+}
+
+std::vector<HostNote> HostNotes(const AnsiString& chosen_reply, const AnsiString& host,
+                                std::optional<bool> resolved) {
+  std::vector<HostNote> notes;
+  // The scheme is not read: the host is simply taken from the 9th
+  // character, which is right for "http:// alone.
+  const AnsiString start = Lower(chosen_reply.substr(0, 9));
+  if (StartsWith(start, "\"https://"))
+    notes.push_back({HostProblem::kHttps,
+                     "an https page: the host is read from the 9th character on, which is the "
+                     "second \"/\" of https://, so it is empty"});
+  else if (!StartsWith(start, "\"http://"))
+    notes.push_back({HostProblem::kNotHttp,
+                     "the reply does not begin with a quote and http://: the host is read from "
+                     "its 9th character on all the same"});
+  if (host.empty() && !StartsWith(start, "\"https://"))
+    notes.push_back({HostProblem::kNoSlash,
+                     "no \"/\" among characters 9 to 263 of the reply, so the host is empty"});
+  if (host.find(':') != AnsiString::npos)
+    notes.push_back(
+        {HostProblem::kPort,
+         "the host holds a \":\" (a port): it is looked up as it stands, " + Quoted(host)});
+  if (host.find('@') != AnsiString::npos)
+    notes.push_back(
+        {HostProblem::kUserPart,
+         "the host holds an \"@\" (a user part): it is looked up as it stands, " + Quoted(host)});
+  if (resolved == false)
+    notes.push_back({HostProblem::kUnresolved,
+                     "the host " + Quoted(host) +
+                         " has no address, so no verdict is formed and the window stays empty"});
+  return notes;
+}
