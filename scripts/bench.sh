@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything, then runs the benchmarks: korvalin-bench (routines and
-# the page query beside their floors) and the whole-program bench (the
-# program beside the smallest Qt window), both in a private network
-# namespace whose names come from tests/private_net/hosts alone. Prints the
+# the page query beside their floors), the whole-program bench (the
+# program beside the smallest Qt window) and the browser host's idle cost,
+# all in a private network namespace whose names come from
+# tests/private_net/hosts alone. Prints the
 # tables and the ratios to their floors; the raw figures stay in
 # build/bench/results/. doc/performance.md says what each figure means.
 #   scripts/bench.sh [--quick]   (--quick: short runs, for a smoke test)
@@ -21,12 +22,14 @@ mkdir -p "$results"
 if ((quick)); then
   bench_args=(--benchmark_min_time=0.05)
   whole_args=(--startups 2 --idle-seconds 5 --soak-ticks 500)
+  host_args=(--seconds 5)
 else
   # Repetitions in random order, so a change in the machine's load falls on
   # every benchmark alike rather than on one beside its floor.
   bench_args=(--benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
     --benchmark_min_time=0.3 --benchmark_report_aggregates_only=true)
   whole_args=()
+  host_args=()
 fi
 
 echo "korvalin-bench: running (its own output goes to $results/korvalin-bench.txt)"
@@ -37,3 +40,6 @@ tests/private_net/run.sh build/bench/korvalin-bench "${bench_args[@]}" \
 echo "whole-program bench: running (about five minutes)"
 tests/private_net/run.sh /usr/bin/python3 bench/whole_program.py --build build "${whole_args[@]}" \
   | tee "$results/whole-program.txt"
+echo "browser host bench: running (about a minute)"
+tests/private_net/run.sh /usr/bin/python3 bench/browser_host_idle.py --build build "${host_args[@]}" \
+  | tee "$results/browser-host-idle.txt"

@@ -18,7 +18,8 @@ bash scripts/setup.sh --fuzz
 
 seconds=${1:-60}
 shift || true
-all_targets=(textfile strtoint strtofloat region pagehost dde-frame dde-client dde-server)
+all_targets=(textfile strtoint strtofloat region pagehost dde-frame dde-client dde-server
+  native-message)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all_targets[@]}")
 

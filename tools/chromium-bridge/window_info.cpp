@@ -2,8 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/cp1251.h"
-
 namespace bridge {
 namespace {
 
@@ -40,18 +38,6 @@ std::string StringField(const nlohmann::json& target, const char* name) {
   return field != target.end() && field->is_string() ? field->get<std::string>() : std::string();
 }
 
-// One field of the reply: in code page 1251, quotes escaped, and no NUL,
-// which would end the text early for the client.
-std::string Quoted(const std::string& utf8) {
-  std::string quoted = "\"";
-  for (char c : Utf8ToCp1251(utf8)) {
-    if (c == '"') quoted.push_back('\\');
-    quoted.push_back(c == '\0' ? '?' : c);
-  }
-  quoted.push_back('"');
-  return quoted;
-}
-
 }  // namespace
 
 std::optional<PageTarget> FirstPageTarget(const std::string& json) {
@@ -62,10 +48,6 @@ std::optional<PageTarget> FirstPageTarget(const std::string& json) {
     return PageTarget{StringField(target, "url"), UnescapeTitle(StringField(target, "title"))};
   }
   return std::nullopt;
-}
-
-std::string WindowInfoText(const PageTarget& page) {
-  return Quoted(page.url) + "," + Quoted(page.title);
 }
 
 }  // namespace bridge

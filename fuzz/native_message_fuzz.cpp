@@ -1,0 +1,69 @@
+// The browser host's stdin on arbitrary bytes, cut into pieces of a size
+// the input chooses: frames never longer than the cap, nothing lost or made
+// up between them, and every reply in the shape browsers gave.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "fuzz_check.h"
+#include "host_input.h"
+#include "native_frame.h"
+#include "page_report.h"
+
+namespace {
+
+void CheckReply(const std::string& reply) {
+  FUZZ_REQUIRE(reply.size() >= 5);
+  FUZZ_REQUIRE(reply.front() == '"' && reply.back() == '"');
+  FUZZ_REQUIRE(reply.find('\0') == std::string::npos);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t piece = 1 + data[0] % 64;
+  const std::string stream(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  // The frames as the reader cuts them, however the pipe splits the stream.
+  NativeFrameReader frames;
+  std::size_t framed = 0;
+  std::size_t messages = 0;
+  for (std::size_t at = 0; at < stream.size(); at += piece) {
+    frames.Feed(stream.data() + at, std::min(piece, stream.size() - at));
+    while (std::optional<std::string> message = frames.Next()) {
+      FUZZ_REQUIRE(message->size() <= kMaxNativeMessageBytes);
+      FUZZ_REQUIRE(NativeFrame(*message) == stream.substr(framed, 4 + message->size()));
+      framed += 4 + message->size();
+      ++messages;
+      if (std::optional<PageReport> report = ParsePageReport(*message)) {
+        std::optional<std::string> reply = ReplyText(*report);
+        FUZZ_REQUIRE(reply.has_value() == !report->url.empty());
+        if (reply) CheckReply(*reply);
+      }
+    }
+  }
+  // What is left is one unfinished frame, an oversized length, or nothing.
+  FUZZ_REQUIRE(frames.Oversized() || frames.MidFrame() == (framed < stream.size()));
+
+  // The host's loop over the same stream publishes once for each message.
+  std::size_t at = 0;
+  std::size_t published = 0;
+  InputEnd end = ReadReports(
+      [&](char* buffer, std::size_t room) {
+        std::size_t n = std::min({room, piece, stream.size() - at});
+        std::memcpy(buffer, stream.data() + at, n);
+        at += n;
+        return static_cast<long>(n);
+      },
+      [&](const std::optional<std::string>& reply) {
+        ++published;
+        if (reply) CheckReply(*reply);
+      });
+  FUZZ_REQUIRE(published == messages);
+  FUZZ_REQUIRE((end == InputEnd::kOversized) == frames.Oversized());
+  return 0;
+}

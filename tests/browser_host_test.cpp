@@ -1,0 +1,252 @@
+// korvalin-browser-host as a program: the test plays the browser on its
+// stdin and asks it the page query over the local DDE, as Korvalin does.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "native_frame.h"
+#include "page_query_client.h"
+#include "runtime_dir.h"
+#include "tool_process.h"
+
+namespace {
+
+constexpr const char* kFirefox = "Korvalin.Firefox";
+constexpr const char* kChromium = "Korvalin.Chromium";
+const std::vector<std::string> kFirefoxArgs = {
+    "/home/u/.mozilla/native-messaging-hosts/korvalin.browser_host.json",
+    "page-watch@korvalin.invalid"};
+const std::vector<std::string> kChromiumArgs = {
+    "chrome-extension://mjnnghkcflnidaciebebciknmdcjcjbl/"};
+
+std::string Report(const std::string& url, const std::string& title) {
+  return NativeFrame(R"({"url":")" + url + R"(","title":")" + title + R"("})");
+}
+
+class HostProcess : public ToolProcess {
+ public:
+  explicit HostProcess(std::vector<std::string> args)
+      : ToolProcess(BROWSER_HOST_PATH, std::move(args), {}, Stdin::kPipe) {}
+};
+
+class BrowserHostTest : public ::testing::Test {
+ protected:
+  // Starts a host as `args` say a browser does and waits until it serves.
+  std::unique_ptr<HostProcess> Start(const std::vector<std::string>& args,
+                                     const std::string& service) {
+    auto host = std::make_unique<HostProcess>(args);
+    EXPECT_TRUE(host->Started());
+    PageQueryClient client(service);
+    EXPECT_TRUE(client.WaitUntilAnswering()) << host->StandardError();
+    return host;
+  }
+
+  // Asks until the reply is `expected` (a page report takes a moment to
+  // reach the server's side) and gives the last reply.
+  std::optional<std::string> QueryUntil(const std::string& service,
+                                        const std::optional<std::string>& expected) {
+    PageQueryClient client(service);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      std::optional<std::string> reply = client.Query();
+      if (reply == expected || std::chrono::steady_clock::now() > deadline) return reply;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  // Nothing of any server is left in the rendezvous directory.
+  bool RendezvousEmpty() const {
+    if (!std::filesystem::exists(runtime_.Rendezvous())) return true;
+    return std::filesystem::is_empty(runtime_.Rendezvous());
+  }
+
+  PrivateRuntimeDir runtime_;
+};
+
+TEST_F(BrowserHostTest, RefusesTheQueryUntilTheBrowserReportsAPage) {
+  auto host = Start(kChromiumArgs, kChromium);
+  PageQueryClient client(kChromium);
+  EXPECT_EQ(client.Query(), std::nullopt);
+  EXPECT_EQ(client.LastError(), DMLERR_NOTPROCESSED);
+}
+
+TEST_F(BrowserHostTest, AnswersWithTheLatestPageInTheShapeBrowsersGave) {
+  auto host = Start(kChromiumArgs, kChromium);
+  ASSERT_TRUE(host->WriteStdin(Report("http://10.0.0.1/start", "Start \\\"page\\\"")));
+  EXPECT_EQ(QueryUntil(kChromium, "\"http://10.0.0.1/start\",\"Start \\\"page\\\"\""),
+            "\"http://10.0.0.1/start\",\"Start \\\"page\\\"\"");
+  // Cyrillic in code page 1251, CJK as "?".
+  ASSERT_TRUE(host->WriteStdin(Report("http://10.0.0.2/", "Привет 中文")));
+  EXPECT_EQ(QueryUntil(kChromium, "\"http://10.0.0.2/\",\"\xCF\xF0\xE8\xE2\xE5\xF2 ??\""),
+            "\"http://10.0.0.2/\",\"\xCF\xF0\xE8\xE2\xE5\xF2 ??\"");
+  // The browser's last window closed: no page.
+  ASSERT_TRUE(host->WriteStdin(NativeFrame(R"({"url":""})")));
+  EXPECT_EQ(QueryUntil(kChromium, std::nullopt), std::nullopt);
+  // The host writes nothing back to the browser.
+  host->CloseStdin();
+  host->WaitExit(10);
+  EXPECT_EQ(host->StandardOutput(), "");
+}
+
+TEST_F(BrowserHostTest, ASplitFrameCountsOnceWhole) {
+  auto host = Start(kFirefoxArgs, kFirefox);
+  const std::string frame = Report("http://10.0.0.3/", "split");
+  ASSERT_TRUE(host->WriteStdin(frame.substr(0, 3)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  PageQueryClient client(kFirefox);
+  EXPECT_EQ(client.Query(), std::nullopt);
+  ASSERT_TRUE(host->WriteStdin(frame.substr(3)));
+  EXPECT_EQ(QueryUntil(kFirefox, "\"http://10.0.0.3/\",\"split\""),
+            "\"http://10.0.0.3/\",\"split\"");
+}
+
+TEST_F(BrowserHostTest, AMessageThatIsNoReportClearsThePageAndTheHostGoesOn) {
+  auto host = Start(kFirefoxArgs, kFirefox);
+  ASSERT_TRUE(host->WriteStdin(Report("http://10.0.0.4/", "a")));
+  ASSERT_EQ(QueryUntil(kFirefox, "\"http://10.0.0.4/\",\"a\""), "\"http://10.0.0.4/\",\"a\"");
+  ASSERT_TRUE(host->WriteStdin(NativeFrame(R"({"url":42})")));
+  EXPECT_EQ(QueryUntil(kFirefox, std::nullopt), std::nullopt);
+  ASSERT_TRUE(host->WriteStdin(Report("http://10.0.0.5/", "b")));
+  EXPECT_EQ(QueryUntil(kFirefox, "\"http://10.0.0.5/\",\"b\""), "\"http://10.0.0.5/\",\"b\"");
+}
+
+TEST_F(BrowserHostTest, TheHttpsOptionGivesTheAddressAsHttp) {
+  auto host = Start(kChromiumArgs, kChromium);
+  ASSERT_TRUE(host->WriteStdin(NativeFrame(R"({"url":"https://h.test/p","title":"t"})")));
+  EXPECT_EQ(QueryUntil(kChromium, "\"https://h.test/p\",\"t\""), "\"https://h.test/p\",\"t\"");
+  ASSERT_TRUE(host->WriteStdin(
+      NativeFrame(R"({"url":"https://h.test/p","title":"t","httpsAsHttp":true})")));
+  EXPECT_EQ(QueryUntil(kChromium, "\"http://h.test/p\",\"t\""), "\"http://h.test/p\",\"t\"");
+}
+
+TEST_F(BrowserHostTest, AnswersOnlyItsTopicTheMostRecentWindowAndText) {
+  auto host = Start(kChromiumArgs, kChromium);
+  ASSERT_TRUE(host->WriteStdin(Report("http://10.0.0.6/", "t")));
+  ASSERT_EQ(QueryUntil(kChromium, "\"http://10.0.0.6/\",\"t\""), "\"http://10.0.0.6/\",\"t\"");
+  PageQueryClient client(kChromium);
+  EXPECT_EQ(client.Connect("WWW_OpenURL"), nullptr);
+  EXPECT_EQ(client.Query("0x00000001"), std::nullopt);
+  EXPECT_EQ(client.Query(kMostRecentWindow, /*CF_UNICODETEXT*/ 13), std::nullopt);
+  // Names compare as DDE names do, letters in any case.
+  DdeConvHandle conv = client.Connect("www_getwindowinfo");
+  EXPECT_NE(conv, nullptr);
+  if (conv != nullptr) DdeDisconnect(conv);
+}
+
+struct FamilyCase {
+  const char* what;
+  std::vector<std::string> args;
+  const char* offered;
+  const char* not_offered;
+};
+
+TEST_F(BrowserHostTest, OffersTheNameOfTheFamilyThatStartedIt) {
+  const FamilyCase cases[] = {
+      {"Firefox", kFirefoxArgs, kFirefox, kChromium},
+      {"Chromium", kChromiumArgs, kChromium, kFirefox},
+      {"Chrome on Windows' command line",
+       {kChromiumArgs[0], "--parent-window=77"},
+       kChromium,
+       kFirefox},
+  };
+  for (const FamilyCase& c : cases) {
+    auto host = Start(c.args, c.offered);
+    ASSERT_TRUE(host->WriteStdin(Report("http://10.0.0.7/", c.what)));
+    EXPECT_EQ(QueryUntil(c.offered, "\"http://10.0.0.7/\",\"" + std::string(c.what) + "\""),
+              "\"http://10.0.0.7/\",\"" + std::string(c.what) + "\"");
+    PageQueryClient other(c.not_offered);
+    EXPECT_FALSE(other.Answers()) << c.what;
+    host->CloseStdin();
+    EXPECT_TRUE(ExitedWith(host->WaitExit(10), 0)) << c.what;
+  }
+}
+
+TEST_F(BrowserHostTest, StartedByNoKnownBrowserItSaysSoAndOffersNothing) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"WWW_GetWindowInfo"}, {"--port", "9222"}}) {
+    HostProcess host(args);
+    EXPECT_TRUE(ExitedWith(host.WaitExit(10), 2));
+    EXPECT_NE(host.StandardError().find("usage: korvalin-browser-host"), std::string::npos);
+    EXPECT_TRUE(RendezvousEmpty());
+  }
+}
+
+TEST_F(BrowserHostTest, HelpGoesToStdout) {
+  HostProcess host({"--help"});
+  EXPECT_TRUE(ExitedWith(host.WaitExit(10), 0));
+  EXPECT_EQ(host.StandardOutput().rfind("usage: korvalin-browser-host", 0), 0u);
+}
+
+// How the host ends: stdin closed (the browser ended or let it go), a frame
+// over the cap, a stop signal. Each time its name goes with it.
+struct EndCase {
+  const char* what;
+  std::string before_end;  // written to stdin, then stdin closed unless signalled
+  bool signal;
+  int exit_code;
+  const char* says;  // on stderr
+};
+
+TEST_F(BrowserHostTest, EndsTakingItsNameWithIt) {
+  std::uint32_t over = kMaxNativeMessageBytes + 1;
+  const std::string oversized(reinterpret_cast<const char*>(&over), sizeof over);
+  const EndCase cases[] = {
+      {"stdin closed", Report("http://10.0.0.8/", "t"), false, 0, ""},
+      {"stdin closed inside a frame", Report("http://10.0.0.8/", "t").substr(0, 9), false, 0, ""},
+      {"an oversized frame, stdin left open", oversized + std::string(64, 'x'), false, 1,
+       "more than 1 MiB"},
+      {"SIGTERM while reading stdin", Report("http://10.0.0.8/", "t"), true, 0, ""},
+  };
+  for (const EndCase& c : cases) {
+    auto host = Start(kChromiumArgs, kChromium);
+    ASSERT_TRUE(host->WriteStdin(c.before_end)) << c.what;
+    if (c.signal) {
+      kill(host->Pid(), SIGTERM);
+    } else if (c.exit_code == 0) {
+      host->CloseStdin();
+    }
+    std::optional<int> status = host->WaitExit(10);
+    EXPECT_TRUE(ExitedWith(status, c.exit_code)) << c.what;
+    EXPECT_NE(host->StandardError().find(c.says), std::string::npos) << c.what;
+    EXPECT_TRUE(RendezvousEmpty()) << c.what;
+    PageQueryClient client(kChromium);
+    EXPECT_FALSE(client.Answers()) << c.what;
+    EXPECT_EQ(client.Query(), std::nullopt);
+    EXPECT_EQ(client.LastError(), DMLERR_NO_CONV_ESTABLISHED) << c.what;
+  }
+}
+
+// Two browsers of one family each start a host under the same name: the
+// client talks to the older, until it ends.
+TEST_F(BrowserHostTest, OfTwoHostsOfOneFamilyTheOlderAnswersUntilItEnds) {
+  auto older = Start(kChromiumArgs, kChromium);
+  ASSERT_TRUE(older->WriteStdin(Report("http://10.0.0.9/", "older")));
+  ASSERT_EQ(QueryUntil(kChromium, "\"http://10.0.0.9/\",\"older\""),
+            "\"http://10.0.0.9/\",\"older\"");
+  // Socket ages are told apart by modification time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  HostProcess newer(kChromiumArgs);
+  ASSERT_TRUE(newer.WriteStdin(Report("http://10.0.0.10/", "newer")));
+  // The newer one is serving once its socket and names file are in place.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::distance(std::filesystem::directory_iterator(runtime_.Rendezvous()),
+                       std::filesystem::directory_iterator()) < 4 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  PageQueryClient client(kChromium);
+  EXPECT_EQ(client.Query(), "\"http://10.0.0.9/\",\"older\"");
+  older->CloseStdin();
+  EXPECT_TRUE(ExitedWith(older->WaitExit(10), 0));
+  EXPECT_EQ(QueryUntil(kChromium, "\"http://10.0.0.10/\",\"newer\""),
+            "\"http://10.0.0.10/\",\"newer\"");
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// The extension's reports and the replies they give: every field missing,
+// of the wrong type or unknown; texts as browsers have them; the https
+// option.
+#include "page_report.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+struct Case {
+  const char* what;
+  std::string json;
+  bool read;                         // a report at all
+  std::optional<std::string> reply;  // nothing: refused
+};
+
+// "Привет" in code page 1251.
+const std::string kPrivet = "\xCF\xF0\xE8\xE2\xE5\xF2";
+
+const Case kCases[] = {
+    {"a whole report", R"({"url":"http://10.0.0.1/a","title":"Start","httpsAsHttp":false})", true,
+     "\"http://10.0.0.1/a\",\"Start\""},
+    {"no title: an empty one", R"({"url":"http://a/"})", true, "\"http://a/\",\"\""},
+    {"no url: no page", R"({"title":"t"})", true, std::nullopt},
+    {"an empty url: no page", R"({"url":"","title":"t"})", true, std::nullopt},
+    {"an empty object: no page", "{}", true, std::nullopt},
+    {"unknown fields are ignored", R"({"url":"http://a/","tabId":7,"extra":{"x":[1]}})", true,
+     "\"http://a/\",\"\""},
+    {"a quote in the title", R"({"url":"http://a/","title":"say \"hi\""})", true,
+     "\"http://a/\",\"say \\\"hi\\\"\""},
+    {"Cyrillic", R"({"url":"http://a/","title":"Привет"})", true,
+     "\"http://a/\",\"" + kPrivet + "\""},
+    {"Cyrillic as JSON escapes",
+     R"({"url":"http://a/","title":"\u041f\u0440\u0438\u0432\u0435\u0442"})", true,
+     "\"http://a/\",\"" + kPrivet + "\""},
+    {"CJK", R"({"url":"http://a/","title":"中文 page"})", true, "\"http://a/\",\"?? page\""},
+    {"a NUL escaped in JSON", R"({"url":"http://a/","title":"a\u0000b"})", true,
+     "\"http://a/\",\"a?b\""},
+    {"an address with a port and a query", R"({"url":"http://h:8080/p?q=1#f"})", true,
+     "\"http://h:8080/p?q=1#f\",\"\""},
+
+    {"an https page, option off", R"({"url":"https://h/p"})", true, "\"https://h/p\",\"\""},
+    {"an https page, option on", R"({"url":"https://h:8443/p?q","httpsAsHttp":true})", true,
+     "\"http://h:8443/p?q\",\"\""},
+    {"an https page in capitals, option on", R"({"url":"HTTPS://h/","httpsAsHttp":true})", true,
+     "\"http://h/\",\"\""},
+    {"an http page, option on", R"({"url":"http://h/","httpsAsHttp":true})", true,
+     "\"http://h/\",\"\""},
+    {"another scheme, option on", R"({"url":"about:blank","httpsAsHttp":true})", true,
+     "\"about:blank\",\"\""},
+    {"https only further in, option on", R"({"url":"view-source:https://h/","httpsAsHttp":true})",
+     true, "\"view-source:https://h/\",\"\""},
+    {"no page, option on", R"({"url":"","httpsAsHttp":true})", true, std::nullopt},
+
+    {"not JSON", "hello", false, std::nullopt},
+    {"empty", "", false, std::nullopt},
+    {"cut short", R"({"url":"http://a/")", false, std::nullopt},
+    {"an array", R"([{"url":"http://a/"}])", false, std::nullopt},
+    {"a string", R"("http://a/")", false, std::nullopt},
+    {"null", "null", false, std::nullopt},
+    {"a number", "42", false, std::nullopt},
+    {"a url of another type", R"({"url":42})", false, std::nullopt},
+    {"a url of null", R"({"url":null})", false, std::nullopt},
+    {"a title of another type", R"({"url":"http://a/","title":["t"]})", false, std::nullopt},
+    {"an option of another type", R"({"url":"https://a/","httpsAsHttp":"yes"})", false,
+     std::nullopt},
+    {"malformed UTF-8 inside a string", "{\"url\":\"http://a/\",\"title\":\"\xFF\"}", false,
+     std::nullopt},
+    {"two objects", R"({"url":"http://a/"}{"url":"http://b/"})", false, std::nullopt},
+};
+
+TEST(PageReportTest, ReadsReportsAndGivesTheirReplies) {
+  for (const Case& c : kCases) {
+    std::optional<PageReport> report = ParsePageReport(c.json);
+    ASSERT_EQ(report.has_value(), c.read) << c.what;
+    if (report) {
+      EXPECT_EQ(ReplyText(*report), c.reply) << c.what;
+    }
+  }
+}
+
+TEST(PageReportTest, KeepsTheFieldsAsTheyCame) {
+  std::optional<PageReport> report =
+      ParsePageReport(R"({"httpsAsHttp":true,"title":"T","url":"https://h/"})");
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->url, "https://h/");
+  EXPECT_EQ(report->title, "T");
+  EXPECT_TRUE(report->https_as_http);
+}
+
+}  // namespace

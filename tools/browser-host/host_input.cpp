@@ -1,0 +1,22 @@
+#include "host_input.h"
+
+#include "native_frame.h"
+#include "page_report.h"
+
+InputEnd ReadReports(const ReadBytes& read, const PublishReply& publish,
+                     const NoteDropped& dropped) {
+  NativeFrameReader frames;
+  char buffer[64 * 1024];
+  for (;;) {
+    long got = read(buffer, sizeof buffer);
+    if (got == 0) return InputEnd::kClosed;
+    if (got < 0) return InputEnd::kReadFailed;
+    frames.Feed(buffer, static_cast<std::size_t>(got));
+    while (std::optional<std::string> message = frames.Next()) {
+      std::optional<PageReport> report = ParsePageReport(*message);
+      if (!report && dropped) dropped();
+      publish(report ? ReplyText(*report) : std::nullopt);
+    }
+    if (frames.Oversized()) return InputEnd::kOversized;
+  }
+}

@@ -1,0 +1,32 @@
+// The host's side of the browser's channel: reads the extension's reports
+// from stdin and hands each one's reply on, until the stream ends.
+//
+// The host never writes to the browser: it only listens.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+enum class InputEnd {
+  kClosed,     // end of the stream: the browser ended or let the host go
+  kOversized,  // a frame over kMaxNativeMessageBytes: refused, the host ends
+  kReadFailed,
+};
+
+// Reads up to `size` bytes into `buffer`: the count, 0 at the end, < 0 on
+// an error.
+using ReadBytes = std::function<long(char* buffer, std::size_t size)>;
+
+// The reply for the page query from now on: text, or nothing to refuse.
+using PublishReply = std::function<void(const std::optional<std::string>& reply)>;
+
+// Told of a message that is not a page report.
+using NoteDropped = std::function<void()>;
+
+// Reads frames until the stream ends and publishes the reply each report
+// gives. A message that is not a page report clears the page: it came
+// because the page changed, and what it changed to is not known.
+InputEnd ReadReports(const ReadBytes& read, const PublishReply& publish,
+                     const NoteDropped& dropped = {});

@@ -1,0 +1,143 @@
+// korvalin-browser-host on Linux: the native messaging host, a server of
+// our local DDE. A thread reads the extension's reports from stdin and
+// keeps the latest reply; the main thread serves the DDE and answers each
+// request from it at once, so a page change needs no wake-up of its own.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_input.h"
+#include "host_usage.h"
+#include "platform/dde_rendezvous.h"
+#include "platform/ddeml.h"
+#include "service_name.h"
+#include "stop_signals.h"
+
+namespace {
+
+// What the reading thread hands the serving one. It lives on the heap and
+// is shared, since on a stop signal the reader is left blocked in read().
+struct Shared {
+  std::mutex lock;
+  std::optional<std::string> reply;
+  int exit_code = 0;
+};
+
+long ReadStdin(char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t got = read(STDIN_FILENO, buffer, size);
+    if (got < 0 && errno == EINTR) continue;
+    return static_cast<long>(got);
+  }
+}
+
+int ExitCodeFor(InputEnd end) {
+  switch (end) {
+    case InputEnd::kClosed:
+      return 0;
+    case InputEnd::kOversized:
+      std::fprintf(stderr, "korvalin-browser-host: a message of more than 1 MiB: refused\n");
+      return 1;
+    case InputEnd::kReadFailed:
+      std::fprintf(stderr, "korvalin-browser-host: reading stdin failed: %s\n",
+                   std::strerror(errno));
+      return 1;
+  }
+  return 1;
+}
+
+// Reads stdin to its end, then stops the server: the stop signal, sent to
+// the serving thread, ends its wait, or the next one if it is not waiting.
+void ReadUntilEnd(std::shared_ptr<Shared> shared, pthread_t server) {
+  InputEnd end = ReadReports(
+      ReadStdin,
+      [&](const std::optional<std::string>& reply) {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        shared->reply = reply;
+      },
+      [] {
+        std::fprintf(stderr,
+                     "korvalin-browser-host: a message that is not a page report; the page is "
+                     "cleared until the next\n");
+      });
+  {
+    std::lock_guard<std::mutex> hold(shared->lock);
+    shared->exit_code = ExitCodeFor(end);
+  }
+  pthread_kill(server, SIGTERM);
+}
+
+DdeAnswer Answer(const DdeCallbackEvent& event, Shared& shared) {
+  switch (event.Type) {
+    case XTYP_CONNECT:
+      return DdeCompareNames(event.Topic, kPageQueryTopic) == 0 ? DdeAnswer::Accept()
+                                                                : DdeAnswer::Refuse();
+    case XTYP_REQUEST: {
+      if (DdeCompareNames(event.Item, kMostRecentWindowItem) != 0 || event.Format != CF_TEXT)
+        return DdeAnswer::Refuse();
+      std::lock_guard<std::mutex> hold(shared.lock);
+      return shared.reply ? DdeAnswer::Data(*shared.reply) : DdeAnswer::Refuse();
+    }
+    case XTYP_DISCONNECT:
+      break;
+  }
+  return DdeAnswer::Refuse();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--help") {
+    std::fputs(kHostUsage, stdout);
+    return 0;
+  }
+  std::optional<std::string> service = ServiceNameFor(args);
+  if (!service) {
+    std::fprintf(stderr, "korvalin-browser-host: started by no browser it knows\n%s", kHostUsage);
+    return 2;
+  }
+
+  sigset_t wait_mask = InstallStopSignals();
+  auto shared = std::make_shared<Shared>();
+  DdeInstId inst = 0;
+  if (DdeInitialize(
+          &inst, [&](const DdeCallbackEvent& event) { return Answer(event, *shared); }, 0) !=
+      DMLERR_NO_ERROR) {
+    std::fprintf(stderr, "korvalin-browser-host: cannot start a DDE instance\n");
+    return 1;
+  }
+  DdeStringHandle name = DdeCreateStringHandle(inst, service->c_str(), CP_WINANSI);
+  if (name == nullptr || !DdeNameService(inst, name, DNS_REGISTER)) {
+    std::fprintf(stderr, "korvalin-browser-host: cannot offer the service \"%s\" in %s\n",
+                 service->c_str(), dde::RendezvousPath().c_str());
+    DdeUninitialize(inst);
+    return 1;
+  }
+
+  // Made after the stop signals are blocked, so only the serving thread
+  // ever takes them.
+  std::thread(ReadUntilEnd, shared, pthread_self()).detach();
+  while (!stop_requested) {
+    if (DdeServe(inst, -1, &wait_mask) < 0 && !stop_requested &&
+        DdeGetLastError(inst) != DMLERR_NO_ERROR) {
+      std::fprintf(stderr, "korvalin-browser-host: serving failed\n");
+      DdeUninitialize(inst);
+      return 1;
+    }
+  }
+  // The service goes before the host does: its socket and names file.
+  DdeUninitialize(inst);
+  std::lock_guard<std::mutex> hold(shared->lock);
+  return shared->exit_code;
+}

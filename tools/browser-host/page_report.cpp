@@ -1,0 +1,55 @@
+#include "page_report.h"
+
+#include <cctype>
+#include <nlohmann/json.hpp>
+#include <type_traits>
+
+#include "window_info_text.h"
+
+namespace {
+
+// Sets `out` from the field `name` when it is there; false when it is there
+// with another type.
+template <typename T>
+bool ReadField(const nlohmann::json& object, const char* name, T& out) {
+  auto field = object.find(name);
+  if (field == object.end()) return true;
+  if constexpr (std::is_same_v<T, bool>) {
+    if (!field->is_boolean()) return false;
+  } else {
+    if (!field->is_string()) return false;
+  }
+  out = field->get<T>();
+  return true;
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+
+const std::string kHttps = "https://";
+const std::string kHttp = "http://";
+
+}  // namespace
+
+std::optional<PageReport> ParsePageReport(const std::string& json) {
+  nlohmann::json object = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+  if (!object.is_object()) return std::nullopt;
+  PageReport report;
+  if (!ReadField(object, "url", report.url) || !ReadField(object, "title", report.title) ||
+      !ReadField(object, "httpsAsHttp", report.https_as_http))
+    return std::nullopt;
+  return report;
+}
+
+std::optional<std::string> ReplyText(const PageReport& report) {
+  if (report.url.empty()) return std::nullopt;
+  std::string url = report.url;
+  // Browsers write schemes in lower case, but an address may come in any.
+  if (report.https_as_http && StartsWithNoCase(url, kHttps))
+    url = kHttp + url.substr(kHttps.size());
+  return WindowInfoText({url, report.title});
+}
