@@ -70,6 +70,11 @@ windows=(
 browsers=(
   # the Chromium bridge's end-to-end test runs a real, headless browser
   chromium
+  # the browser extension's end-to-end tests: real Firefox (driven through
+  # Marionette) and Chromium (through its DevTools protocol, a WebSocket),
+  # an https page with a certificate made on the spot; its background logic
+  # runs under Node's own test runner
+  firefox-esr python3-websocket openssl nodejs
 )
 
 packages=("${build[@]}" "${run[@]}")

@@ -1,32 +1,34 @@
-"""A real Chromium for end-to-end tests: headless, with its DevTools endpoint
-on a free loopback port, in a fresh profile, kept quiet so that nothing
-leaves the machine; and small web servers on loopback for its pages.
+"""A real Chromium for end-to-end tests: headless (or in real windows on the
+desktop's display), with its DevTools endpoint on a free loopback port, in a
+fresh profile, kept quiet so that nothing leaves the machine. Its pages come
+from pages.PageServers.
 
-    pages = PageServers({("127.0.0.1", "/"): "Erste Seite"})
     browser = Chromium(desktop, "http://127.0.0.1/")
     browser.wait_for_page("http://127.0.0.1/", "Erste Seite")
     browser.open("http://127.0.0.2/")
 """
 
 import html
-import http.server
 import json
 import os
 import shutil
 import subprocess
-import threading
 import urllib.request
+
+import websocket
 
 from waiting import wait_until
 
 BINARY = shutil.which("chromium") or "/usr/bin/chromium"
 
-# Headless, no sandbox (the tests run as root), and every background
-# service that would reach out off the machine turned off.
+# No sandbox (the tests run as root), and every background service that
+# would reach out off the machine turned off.
 QUIET_FLAGS = [
-    "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--no-default-browser-check", "--no-proxy-server",
 ]
+HEADLESS = "--headless=new"
 
 START_TIMEOUT = 30.0
 LOAD_TIMEOUT = 20.0
@@ -37,13 +39,17 @@ _direct = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 
 class Chromium:
     """The browser on a Desktop, showing `url` in a profile directory of its
-    own (`profile`)."""
+    own (`profile`); `flags` add to the quiet ones, `headless` False gives it
+    real windows on the desktop's display. `prepare(profile)`, when given,
+    runs on the fresh profile before the browser starts."""
 
-    def __init__(self, desktop, url, name="chromium"):
+    def __init__(self, desktop, url, name="chromium", headless=True, flags=(), prepare=None):
         self.profile = desktop.make_dir(f"{name}-profile")
+        if prepare:
+            prepare(self.profile)
         self.process = desktop.spawn(
-            [BINARY, *QUIET_FLAGS, "--remote-debugging-port=0", f"--user-data-dir={self.profile}",
-             url], name=name)
+            [BINARY, *QUIET_FLAGS, *([HEADLESS] if headless else []), *flags,
+             "--remote-debugging-port=0", f"--user-data-dir={self.profile}", url], name=name)
         self.port = wait_until(self._active_port, START_TIMEOUT,
                                what="Chromium to write DevToolsActivePort")
 
@@ -86,62 +92,56 @@ class Chromium:
         """Brings the tab `target_id` to the front again."""
         self.devtools(f"/json/activate/{target_id}")
 
+    def new_window(self, url, bounds=None):
+        """Opens `url` in a new window of the browser, at `bounds` (left,
+        top, width, height) when given; gives its target id."""
+        browser = self.devtools("/json/version")["webSocketDebuggerUrl"]
+        params = {"url": url, "newWindow": True}
+        if bounds:
+            params.update(zip(("left", "top", "width", "height"), bounds))
+        return self._command(browser, "Target.createTarget", params)["targetId"]
+
+    def evaluate(self, target_id, expression):
+        """The value of the JavaScript `expression` run in the page `target_id`."""
+        answer = self._command(f"ws://127.0.0.1:{self.port}/devtools/page/{target_id}",
+                               "Runtime.evaluate",
+                               {"expression": expression, "returnByValue": True,
+                                "awaitPromise": True})
+        if "exceptionDetails" in answer:
+            raise AssertionError(f"{expression!r} failed: {answer['exceptionDetails']}")
+        return answer["result"].get("value")
+
+    def _command(self, endpoint, method, params):
+        """One DevTools protocol command over its own connection."""
+        # No Origin header: the endpoint refuses pages' origins it was not told of.
+        connection = websocket.create_connection(endpoint, timeout=10, suppress_origin=True)
+        try:
+            connection.send(json.dumps({"id": 1, "method": method, "params": params}))
+            while True:
+                message = json.loads(connection.recv())
+                if message.get("id") == 1:
+                    break
+        finally:
+            connection.close()
+        if "error" in message:
+            raise AssertionError(f"{method}: {message['error']}")
+        return message["result"]
+
     def close(self):
         """Ends the browser, as a person quitting it does."""
         self.process.stop()
+
+    def quit(self, timeout=30.0):
+        """Ends the browser alone, as a person quitting it does, leaving
+        whatever it started to end by itself; gives its exit status."""
+        return self.process.terminate(timeout)
 
 
 def page_screenshot(desktop, url, path, size=(480, 270)):
     """A picture of the page at `url`, taken by a second headless Chromium
     in a profile of its own."""
     profile = desktop.make_dir(f"shot-profile-{os.path.basename(path)}")
-    subprocess.run([BINARY, *QUIET_FLAGS, f"--user-data-dir={profile}", "--hide-scrollbars",
+    subprocess.run([BINARY, *QUIET_FLAGS, HEADLESS, f"--user-data-dir={profile}", "--hide-scrollbars",
                     f"--window-size={size[0]},{size[1]}", f"--screenshot={path}", url],
                    env=desktop.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
                    check=True)
-
-
-def page_html(title, address):
-    """A page with `title` that shows its own address large, so that a
-    picture of it says which page it is."""
-    return (f"<!doctype html><html><head><meta charset=\"utf-8\"><title>{html.escape(title)}"
-            f"</title></head><body style=\"font-family:sans-serif;background:#eef\">"
-            f"<h1>{html.escape(title)}</h1><p style=\"font-size:28px\">{html.escape(address)}</p>"
-            f"</body></html>").encode()
-
-
-class PageServers:
-    """One plain HTTP server on port 80 of each loopback address named in
-    `pages` = {(address, path): title}; each page shows its title and its
-    address."""
-
-    def __init__(self, pages):
-        self._servers = []
-        for address in sorted({address for address, _ in pages}):
-            served = {path: page_html(title, f"http://{address}{path}")
-                      for (a, path), title in pages.items() if a == address}
-            server = http.server.ThreadingHTTPServer((address, 80), _handler(served))
-            server.daemon_threads = True
-            threading.Thread(target=server.serve_forever, daemon=True).start()
-            self._servers.append(server)
-
-    def close(self):
-        for server in self._servers:
-            server.shutdown()
-            server.server_close()
-
-
-def _handler(served):
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            body = served.get(self.path)
-            self.send_response(200 if body else 404)
-            self.send_header("Content-Type", "text/html; charset=utf-8")
-            self.send_header("Content-Length", str(len(body or b"")))
-            self.end_headers()
-            self.wfile.write(body or b"")
-
-        def log_message(self, *args):
-            pass
-
-    return Handler

@@ -32,11 +32,12 @@ def in_private_network():
 if __name__ == "__main__" and not in_private_network():
     os.execv(PRIVATE_NET, [PRIVATE_NET, sys.executable, os.path.abspath(__file__), *sys.argv[1:]])
 
-from chromium import Chromium, PageServers, page_screenshot  # noqa: E402
+from chromium import Chromium, page_screenshot  # noqa: E402
 from desktop import MARKER  # noqa: E402
 from desktop_case import DesktopTest  # noqa: E402
 from korvalin import INSIDE, OUTSIDE  # noqa: E402
-from processes import pids_marked  # noqa: E402
+from pages import PageServers  # noqa: E402
+from processes import programs_marked  # noqa: E402
 from waiting import wait_until  # noqa: E402
 
 BRIDGE = os.path.abspath(os.environ.get("KORVALIN_CHROMIUM_BIN", ""))
@@ -60,19 +61,8 @@ def url(page):
 
 
 def bridges(desktop):
-    """Pids of the bridges running on the desktop."""
-    found = []
-    for pid in pids_marked(MARKER, desktop.dir):
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                program = f.read().split(b"\0")[0]
-            with open(f"/proc/{pid}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if os.path.basename(program) == b"korvalin-chromium" and fields[0] != "Z":
-            found.append((pid, int(fields[1])))  # (pid, parent pid)
-    return found
+    """(pid, parent pid) of the bridges running on the desktop."""
+    return programs_marked(MARKER, desktop.dir, "korvalin-chromium")
 
 
 class ChromiumBridgeTest(DesktopTest):

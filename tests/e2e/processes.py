@@ -66,6 +66,16 @@ class Process:
         except subprocess.TimeoutExpired:
             raise AssertionError(f"{self.name} still running after {timeout:g} s") from None
 
+    def terminate(self, timeout=10.0):
+        """Sends SIGTERM to this process alone, as a session ending it does,
+        and gives its exit status; what it started is left to end by itself."""
+        if self.running():
+            try:
+                os.kill(self.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        return self.wait_exit(timeout)
+
     def stop(self, grace=3.0):
         """Ends the whole process group: SIGTERM, then SIGKILL after `grace`."""
         if self.running():
@@ -112,6 +122,23 @@ def pids_marked(variable, value):
                     found.append(int(entry))
         except OSError:
             pass
+    return found
+
+
+def programs_marked(variable, value, program):
+    """(pid, parent pid) of each live process carrying the marker whose
+    program (its argv[0]'s last component) is `program`."""
+    found = []
+    for pid in pids_marked(variable, value):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                argv0 = f.read().split(b"\0")[0]
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if os.path.basename(argv0).decode(errors="replace") == program and fields[0] != "Z":
+            found.append((pid, int(fields[1])))
     return found
 
 

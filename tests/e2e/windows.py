@@ -183,11 +183,15 @@ class Windows:
 
     # -- acting as a person -------------------------------------------------
 
+    def activate(self, wid):
+        """Brings `wid` to the front with the focus, as a click on it would."""
+        self._run("xdotool", "windowactivate", "--sync", str(wid))
+        wait_until(lambda: self._focused_within(wid), 5.0, what=f"focus on window {wid:#x}")
+
     def press_key(self, wid, key):
         """Gives `wid` the focus as a click would and types `key` (an X key
         name such as "Return") into it."""
-        self._run("xdotool", "windowactivate", "--sync", str(wid))
-        wait_until(lambda: self._focused_within(wid), 5.0, what=f"focus on window {wid:#x}")
+        self.activate(wid)
         self._run("xdotool", "key", "--clearmodifiers", key)
 
     def _focused_within(self, wid):

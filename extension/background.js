@@ -1,0 +1,142 @@
+// Tells Korvalin's native host which page the browser has in front: the
+// active tab of the browser window that had the focus last. The host keeps
+// the latest message and serves it to Korvalin, so every change of that page
+// (another tab, another window, a navigation, a new title, a closed tab or
+// window) is sent as it happens, and nothing is sent when nothing changed.
+"use strict";
+
+const HOST_NAME = "korvalin.browser_host";
+
+// Should the host go away (it crashed, or was replaced by an update), ask the
+// browser to start it again: after 1 s, then doubling up to a minute, so that
+// a host that cannot start costs one attempt a minute, not a busy loop.
+const RECONNECT_FIRST_MS = 1000;
+const RECONNECT_LONGEST_MS = 60000;
+// A connection that lived this long was a working host: the next loss starts
+// the back-off from the beginning again.
+const HEALTHY_CONNECTION_MS = 30000;
+
+const OPTION_DEFAULTS = { httpsAsHttp: false };
+
+// The watch over one browser's `api` (browser.* or chrome.*, both with
+// promises). `clock` gives setTimeout and now, so that a test can drive time.
+function createPageWatch(api, clock) {
+  let port = null;
+  let connectedAt = 0;
+  let reconnectDelay = RECONNECT_FIRST_MS;
+  // What went over this port last, so that repeats are not sent again.
+  let lastSent = null;
+  // The browser window focused last. A focus change to no browser window
+  // (another program's window came to the front) keeps it: that window is
+  // still the one the person used last.
+  let focusedWindowId = null;
+  let httpsAsHttp = OPTION_DEFAULTS.httpsAsHttp;
+  // Reports run concurrently (each awaits the browser); only the newest may
+  // send, so an older, slower answer never overwrites a newer one.
+  let reportNumber = 0;
+
+  const optionsLoaded = api.storage.local
+    .get(OPTION_DEFAULTS)
+    .then((options) => {
+      httpsAsHttp = options.httpsAsHttp === true;
+    })
+    .catch(() => {});
+
+  function connect() {
+    port = api.runtime.connectNative(HOST_NAME);
+    connectedAt = clock.now();
+    lastSent = null;
+    const thisPort = port;
+    port.onDisconnect.addListener(() => disconnected(thisPort));
+    report();
+  }
+
+  function disconnected(gone) {
+    // Reading lastError marks it as seen, so Chromium logs no warning.
+    void api.runtime.lastError;
+    if (gone !== port) return;
+    port = null;
+    if (clock.now() - connectedAt >= HEALTHY_CONNECTION_MS) reconnectDelay = RECONNECT_FIRST_MS;
+    clock.setTimeout(connect, reconnectDelay);
+    reconnectDelay = Math.min(reconnectDelay * 2, RECONNECT_LONGEST_MS);
+  }
+
+  async function activeTab(query) {
+    const tabs = await api.tabs.query({ active: true, ...query });
+    return tabs.length > 0 ? tabs[0] : null;
+  }
+
+  async function pageInFront() {
+    if (focusedWindowId !== null) {
+      const tab = await activeTab({ windowId: focusedWindowId }).catch(() => null);
+      if (tab) return tab;
+    }
+    return activeTab({ lastFocusedWindow: true });
+  }
+
+  async function report() {
+    const number = ++reportNumber;
+    await optionsLoaded;
+    const tab = await pageInFront().catch(() => null);
+    if (number !== reportNumber || port === null) return;
+    // An empty url tells the host that the browser shows no page.
+    const message = {
+      url: (tab && tab.url) || "",
+      title: (tab && tab.title) || "",
+      httpsAsHttp,
+    };
+    const text = JSON.stringify(message);
+    if (text === lastSent) return;
+    try {
+      port.postMessage(message);
+      lastSent = text;
+    } catch (error) {
+      // The port closed under us; its disconnect handler reconnects.
+    }
+  }
+
+  function focusChanged(windowId) {
+    if (windowId !== api.windows.WINDOW_ID_NONE) focusedWindowId = windowId;
+    report();
+  }
+
+  function windowRemoved(windowId) {
+    if (windowId === focusedWindowId) focusedWindowId = null;
+    report();
+  }
+
+  function tabUpdated(tabId, change) {
+    if ("url" in change || "title" in change) report();
+  }
+
+  function storageChanged(changes, area) {
+    if (area !== "local" || !("httpsAsHttp" in changes)) return;
+    httpsAsHttp = changes.httpsAsHttp.newValue === true;
+    report();
+  }
+
+  // Listeners are registered at once, before any await, so that a Chromium
+  // service worker woken by one of these events receives it.
+  function start() {
+    api.tabs.onActivated.addListener(() => report());
+    api.tabs.onUpdated.addListener(tabUpdated);
+    api.tabs.onRemoved.addListener(() => report());
+    api.tabs.onAttached.addListener(() => report());
+    if (api.tabs.onReplaced) api.tabs.onReplaced.addListener(() => report());
+    api.windows.onFocusChanged.addListener(focusChanged);
+    api.windows.onRemoved.addListener(windowRemoved);
+    api.storage.onChanged.addListener(storageChanged);
+    connect();
+  }
+
+  return { start };
+}
+
+if (typeof module !== "undefined") {
+  module.exports = { createPageWatch, HOST_NAME, RECONNECT_FIRST_MS, RECONNECT_LONGEST_MS };
+} else {
+  createPageWatch(globalThis.browser || globalThis.chrome, {
+    setTimeout: (f, ms) => setTimeout(f, ms),
+    now: () => Date.now(),
+  }).start();
+}

@@ -1,0 +1,81 @@
+"""Small web servers on loopback for the browsers' pages: plain HTTP on
+port 80, or HTTPS on port 443 with a self-signed certificate made for the
+test, which the browser is told to accept.
+
+    pages = PageServers({("127.0.0.1", "/"): "Erste Seite"})
+    secure = PageServers({("127.0.0.3", "/"): "Sichere Seite"},
+                         tls=self_signed_tls(desktop, "secure.pages.korvalin.test"))
+"""
+
+import html
+import http.server
+import os
+import ssl
+import subprocess
+import threading
+
+
+def page_html(title, address):
+    """A page with `title` that shows its own address large, so that a
+    picture of it says which page it is."""
+    return (f"<!doctype html><html><head><meta charset=\"utf-8\"><title>{html.escape(title)}"
+            f"</title></head><body style=\"font-family:sans-serif;background:#eef\">"
+            f"<h1>{html.escape(title)}</h1><p style=\"font-size:28px\">{html.escape(address)}</p>"
+            f"</body></html>").encode()
+
+
+def self_signed_tls(desktop, name):
+    """A server TLS context with a fresh self-signed certificate for the
+    host `name`, its files in the desktop's directory."""
+    cert, key = desktop.path(f"{name}.crt"), desktop.path(f"{name}.key")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                    "-subj", f"/CN={name}", "-addext", f"subjectAltName=DNS:{name}",
+                    "-keyout", key, "-out", cert],
+                   stdin=subprocess.DEVNULL, capture_output=True, timeout=60, check=True)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    return context
+
+
+class PageServers:
+    """One web server on each loopback address named in `pages` =
+    {(address, path): title}: HTTP on port 80, or with `tls` (a server
+    SSLContext) HTTPS on port 443. Each page shows its title and address."""
+
+    def __init__(self, pages, tls=None, names=None):
+        scheme, port = ("https", 443) if tls else ("http", 80)
+        self._servers = []
+        for address in sorted({address for address, _ in pages}):
+            shown = (names or {}).get(address, address)
+            served = {path: page_html(title, f"{scheme}://{shown}{path}")
+                      for (a, path), title in pages.items() if a == address}
+            server = http.server.ThreadingHTTPServer((address, port), _handler(served))
+            if tls:
+                # The handshake happens on the first read, in the thread of its
+                # connection, so a slow client never holds up the others.
+                server.socket = tls.wrap_socket(server.socket, server_side=True,
+                                                do_handshake_on_connect=False)
+            server.daemon_threads = True
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+            self._servers.append(server)
+
+    def close(self):
+        for server in self._servers:
+            server.shutdown()
+            server.server_close()
+
+
+def _handler(served):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            body = served.get(self.path)
+            self.send_response(200 if body else 404)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Content-Length", str(len(body or b"")))
+            self.end_headers()
+            self.wfile.write(body or b"")
+
+        def log_message(self, *args):
+            pass
+
+    return Handler

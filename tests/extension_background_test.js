@@ -1,0 +1,329 @@
+// The extension's background logic against a model of a browser: which
+// page it reports for which events, what it leaves unsent, the https option
+// and the reconnection to a host that went away. The real browsers are the
+// end-to-end tests' part; this pins the rules down case by case.
+//   node --test tests/extension_background_test.js
+"use strict";
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const path = require("node:path");
+
+const {
+  createPageWatch,
+  HOST_NAME,
+  RECONNECT_FIRST_MS,
+  RECONNECT_LONGEST_MS,
+} = require(path.join(__dirname, "..", "extension", "background.js"));
+
+const WINDOW_ID_NONE = -1;
+
+class Event {
+  constructor() {
+    this.listeners = [];
+  }
+  addListener(listener) {
+    this.listeners.push(listener);
+  }
+  fire(...args) {
+    for (const listener of this.listeners) listener(...args);
+  }
+}
+
+// A browser with windows of tabs, the one focused last, a native host that
+// records what reaches it, local storage and a clock the test moves.
+class FakeBrowser {
+  constructor({ windows, focused, stored = {} }) {
+    this.windows = windows; // {id: [{id, url, title, active}]}
+    this.focused = focused; // what the browser itself calls the last focused
+    this.stored = { ...stored };
+    this.ports = [];
+    this.timers = [];
+    this.time = 0;
+    this.slowQueries = null; // when an array, queries wait in it
+    const events = (...names) => Object.fromEntries(names.map((n) => [n, new Event()]));
+    const browser = this;
+    this.api = {
+      runtime: {
+        lastError: undefined,
+        connectNative(name) {
+          const port = { name, messages: [], open: true, onDisconnect: new Event() };
+          port.postMessage = (message) => {
+            if (!port.open) throw new Error("Attempt to postMessage on disconnected port");
+            port.messages.push(structuredClone(message));
+          };
+          browser.ports.push(port);
+          return port;
+        },
+      },
+      tabs: {
+        ...events("onActivated", "onUpdated", "onRemoved", "onAttached", "onReplaced"),
+        query: (query) => this.query(query),
+      },
+      windows: { WINDOW_ID_NONE, ...events("onFocusChanged", "onRemoved") },
+      storage: {
+        local: { get: async (defaults) => ({ ...defaults, ...this.stored }) },
+        onChanged: new Event(),
+      },
+    };
+    this.clock = {
+      setTimeout: (f, ms) => this.timers.push({ at: this.time + ms, f }),
+      now: () => this.time,
+    };
+  }
+
+  query({ active, windowId, lastFocusedWindow }) {
+    assert.equal(active, true);
+    const id = lastFocusedWindow ? this.focused : windowId;
+    const tabs = (this.windows[id] || []).filter((t) => t.active).map((t) => ({ ...t }));
+    if (this.slowQueries === null) return Promise.resolve(tabs);
+    return new Promise((resolve) => this.slowQueries.push(() => resolve(tabs)));
+  }
+
+  get port() {
+    return this.ports[this.ports.length - 1];
+  }
+
+  // Everything the host received on its current port, emptied.
+  take() {
+    const messages = this.port.messages;
+    this.port.messages = [];
+    return messages;
+  }
+
+  activate(windowId, tabId) {
+    for (const tab of this.windows[windowId]) tab.active = tab.id === tabId;
+    this.api.tabs.onActivated.fire({ tabId, windowId });
+  }
+
+  update(windowId, tabId, change) {
+    const tab = this.windows[windowId].find((t) => t.id === tabId);
+    Object.assign(tab, change);
+    this.api.tabs.onUpdated.fire(tabId, change, { ...tab });
+  }
+
+  focus(windowId) {
+    if (windowId !== WINDOW_ID_NONE) this.focused = windowId;
+    this.api.windows.onFocusChanged.fire(windowId);
+  }
+
+  closeWindow(windowId, nowFocused) {
+    delete this.windows[windowId];
+    this.focused = nowFocused;
+    this.api.windows.onRemoved.fire(windowId);
+  }
+
+  hostGone() {
+    this.port.open = false;
+    this.port.onDisconnect.fire(this.port);
+  }
+
+  // Moves the clock on, running the timers that fall due.
+  async advance(ms) {
+    const until = this.time + ms;
+    for (;;) {
+      this.timers.sort((a, b) => a.at - b.at);
+      if (this.timers.length === 0 || this.timers[0].at > until) break;
+      const timer = this.timers.shift();
+      this.time = timer.at;
+      timer.f();
+      await settle();
+    }
+    this.time = until;
+  }
+}
+
+// Lets every pending promise of the watch run.
+async function settle() {
+  for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve));
+}
+
+const page = (url, title) => ({ url, title, httpsAsHttp: false });
+const A = page("http://a.test/", "A");
+const B = page("http://b.test/", "B");
+const C = page("http://c.test/", "C");
+
+// Window 1 has tabs 11 (A, in front) and 12 (B); window 2 has tab 21 (C).
+function twoWindows(options = {}) {
+  const browser = new FakeBrowser({
+    windows: {
+      1: [
+        { id: 11, ...A, active: true },
+        { id: 12, ...B, active: false },
+      ],
+      2: [{ id: 21, ...C, active: true }],
+    },
+    focused: 1,
+    ...options,
+  });
+  return browser;
+}
+
+async function started(browser) {
+  createPageWatch(browser.api, browser.clock).start();
+  await settle();
+  return browser;
+}
+
+test("connects to the host by its name and reports the page in front", async () => {
+  const browser = await started(twoWindows());
+  assert.equal(browser.ports.length, 1);
+  assert.equal(browser.port.name, HOST_NAME);
+  assert.deepEqual(browser.take(), [page(A.url, A.title)]);
+});
+
+test("each change of the page in front is sent once, and nothing else", async (t) => {
+  // [what happens, what the host receives]
+  const cases = [
+    ["another tab of the window", (b) => b.activate(1, 12), [B]],
+    ["the same tab activated again", (b) => b.activate(1, 11), []],
+    ["the front tab navigates", (b) => b.update(1, 11, { url: "http://d.test/" }),
+      [page("http://d.test/", A.title)]],
+    ["the front tab's title changes", (b) => b.update(1, 11, { title: "A2" }),
+      [page(A.url, "A2")]],
+    ["only the front tab's icon changes", (b) => b.update(1, 11, { favIconUrl: "x.png" }), []],
+    ["a tab behind the front one navigates", (b) => b.update(1, 12, { url: "http://e.test/" }),
+      []],
+    ["the other window comes to the front", (b) => b.focus(2), [C]],
+    ["the focus goes to no browser window", (b) => b.focus(WINDOW_ID_NONE), []],
+  ];
+  for (const [what, act, expected] of cases) {
+    await t.test(what, async () => {
+      const browser = await started(twoWindows());
+      browser.take();
+      act(browser);
+      await settle();
+      assert.deepEqual(browser.take(), expected);
+    });
+  }
+});
+
+test("a focus change to no browser window keeps the window used last", async () => {
+  const browser = await started(twoWindows());
+  browser.take();
+  browser.focus(2);
+  await settle();
+  browser.focus(WINDOW_ID_NONE);
+  // The browser's own notion of the last focused window may move on (a
+  // devtools or other window); the page reported is still window 2's.
+  browser.focused = 1;
+  browser.update(2, 21, { title: "C2" });
+  await settle();
+  assert.deepEqual(browser.take(), [C, page(C.url, "C2")]);
+});
+
+test("closing windows and tabs", async (t) => {
+  await t.test("the window in front closes: the one focused next is reported", async () => {
+    const browser = await started(twoWindows());
+    browser.focus(2);
+    await settle();
+    browser.take();
+    browser.closeWindow(2, 1);
+    await settle();
+    assert.deepEqual(browser.take(), [A]);
+  });
+  await t.test("the last window closes: an empty address says there is no page", async () => {
+    const browser = await started(twoWindows());
+    browser.closeWindow(2, 1);
+    browser.closeWindow(1, null);
+    await settle();
+    assert.deepEqual(browser.take(), [A, page("", "")]);
+  });
+  await t.test("the front tab closes: its neighbour is reported", async () => {
+    const browser = await started(twoWindows());
+    browser.take();
+    browser.windows[1] = [{ id: 12, ...B, active: true }];
+    browser.api.tabs.onRemoved.fire(11, { windowId: 1, isWindowClosing: false });
+    await settle();
+    assert.deepEqual(browser.take(), [B]);
+  });
+});
+
+test("the https option", async (t) => {
+  await t.test("stored as on, the first message already carries it", async () => {
+    const browser = await started(twoWindows({ stored: { httpsAsHttp: true } }));
+    assert.deepEqual(browser.take(), [{ ...A, httpsAsHttp: true }]);
+  });
+  await t.test("turned on and off: the page in front is sent again each time", async () => {
+    const browser = await started(twoWindows());
+    browser.take();
+    for (const on of [true, false]) {
+      browser.api.storage.onChanged.fire({ httpsAsHttp: { newValue: on } }, "local");
+      await settle();
+      assert.deepEqual(browser.take(), [{ ...A, httpsAsHttp: on }]);
+    }
+  });
+  await t.test("other storage areas and keys change nothing", async () => {
+    const browser = await started(twoWindows());
+    browser.take();
+    browser.api.storage.onChanged.fire({ httpsAsHttp: { newValue: true } }, "sync");
+    browser.api.storage.onChanged.fire({ other: { newValue: 1 } }, "local");
+    await settle();
+    assert.deepEqual(browser.take(), []);
+  });
+});
+
+test("a slow answer about an older page never overwrites a newer one", async () => {
+  const browser = await started(twoWindows());
+  browser.take();
+  browser.slowQueries = [];
+  browser.activate(1, 12); // asks about window 1: B
+  await settle();
+  browser.focus(2); // asks about window 2: C
+  await settle();
+  const [older, newer] = browser.slowQueries.splice(0);
+  newer();
+  await settle();
+  older();
+  await settle();
+  assert.deepEqual(browser.take(), [C]);
+});
+
+test("a host that goes away is started again, with a bounded back-off", async (t) => {
+  await t.test("reconnects after the first delay and sends the page again", async () => {
+    const browser = await started(twoWindows());
+    browser.hostGone();
+    await browser.advance(RECONNECT_FIRST_MS - 1);
+    assert.equal(browser.ports.length, 1, "reconnected before the delay");
+    await browser.advance(1);
+    assert.equal(browser.ports.length, 2);
+    assert.deepEqual(browser.take(), [A]);
+  });
+  await t.test("delays double up to the longest, then stay there", async () => {
+    const browser = await started(twoWindows());
+    const delays = [];
+    for (let i = 0; i < 9; i++) {
+      const lostAt = browser.time;
+      const count = browser.ports.length;
+      browser.hostGone();
+      while (browser.ports.length === count) await browser.advance(RECONNECT_FIRST_MS / 2);
+      delays.push(browser.time - lostAt);
+    }
+    const expected = [];
+    for (let d = RECONNECT_FIRST_MS; expected.length < 9; d = Math.min(d * 2, RECONNECT_LONGEST_MS))
+      expected.push(d);
+    assert.deepEqual(delays, expected);
+    assert.equal(delays[delays.length - 1], RECONNECT_LONGEST_MS);
+  });
+  await t.test("a connection that lived long starts the back-off afresh", async () => {
+    const browser = await started(twoWindows());
+    for (let i = 0; i < 4; i++) {
+      browser.hostGone();
+      await browser.advance(RECONNECT_LONGEST_MS);
+    }
+    await browser.advance(5 * 60 * 1000);
+    const count = browser.ports.length;
+    browser.hostGone();
+    await browser.advance(RECONNECT_FIRST_MS);
+    assert.equal(browser.ports.length, count + 1);
+  });
+  await t.test("nothing is sent while the host is away", async () => {
+    const browser = await started(twoWindows());
+    browser.hostGone();
+    browser.activate(1, 12);
+    await settle();
+    assert.deepEqual(browser.port.messages, [A]);
+    await browser.advance(RECONNECT_FIRST_MS);
+    assert.deepEqual(browser.take(), [B]);
+  });
+});
