@@ -28,9 +28,10 @@ PROGRAMS = ("korvalin", "korvalin-launch", "korvalin-chromium", "korvalin-check"
 TEST_ONLY = ("fake-browser", "korvalin-bench", "korvalin-soak", "floor-window")
 ICON_SIZES = {32: 1, 128: 4}  # size: pixels a picture pixel takes
 # The browsers' own places for native messaging host manifests on a system
-# install (Firefox as Debian builds it, then Chromium, Chrome and Edge).
+# install (Firefox as Debian builds it, then Chromium, Chrome, Edge and Brave).
 MANIFEST_DIRS = ("usr/lib/mozilla/native-messaging-hosts", "etc/chromium/native-messaging-hosts",
-                 "etc/opt/chrome/native-messaging-hosts", "etc/opt/edge/native-messaging-hosts")
+                 "etc/opt/chrome/native-messaging-hosts", "etc/opt/edge/native-messaging-hosts",
+                 "etc/opt/brave/native-messaging-hosts")
 BLOCK_LINE = re.compile(r"^\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}/\d{1,2}$")
 
 
