@@ -6,17 +6,16 @@
 # program), all in a private network namespace whose names come from
 # tests/private_net/hosts alone. Prints the
 # tables and the ratios to their floors; the raw figures stay in
-# build/bench/results/. The README's Performance section says what each
-# figure means.
+# build/bench/results/. doc/performance.md says what each figure means.
 #   scripts/bench.sh [--quick]   (--quick: short runs, for a smoke test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --tests --browsers
 
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALIN_TESTS=ON >/dev/null
 cmake --build build -j2
 results=build/bench/results
 mkdir -p "$results"

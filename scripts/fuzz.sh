@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 # ccache keys on paths below the checkout, so a fresh clone elsewhere
 # reuses what an earlier one compiled.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
-bash scripts/setup.sh
+bash scripts/setup.sh --fuzz
 
 seconds=${1:-60}
 shift || true

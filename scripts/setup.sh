@@ -1,31 +1,75 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the program and the tests
-# need. Idempotent: it only calls apt-get when a package is missing.
-#   setup.sh             the Linux build and its tests
-#   setup.sh --windows   also the Windows build and Wine to run it
+# Installs the Debian packages a job needs, and only those. Idempotent: it
+# calls apt-get only when a package is missing.
+#
+#   setup.sh              build and run the program (and the demo on a desktop)
+#   setup.sh --demo       also a virtual display, for the demo where there is none
+#   setup.sh --tests      also what the test suite and the benchmarks need
+#   setup.sh --fuzz       also clang with libFuzzer, for the fuzz targets
+#   setup.sh --windows    also MinGW-w64 and Wine, for the Windows build
+#   setup.sh --browsers   also the real browsers the end-to-end tests drive
+#
+# Options combine (scripts/test.sh asks for every one). Each job is one
+# array below; add a package to the job that needs it.
 set -euo pipefail
 
-packages=(
-  # build
-  g++ cmake ninja-build pkgconf libxcb1-dev qt6-base-dev libgtest-dev libgmock-dev
-  libbenchmark-dev
-  # repeated builds on the same machine reuse what they compiled before
-  ccache
-  # fuzz targets: clang with the libFuzzer and sanitizer run-times
-  clang libclang-rt-14-dev
+build=(
+  # the compiler, CMake and Ninja; Python makes the icons
+  g++ cmake ninja-build pkgconf python3
+  # the program's window: Qt 6 Widgets, and xcb for the window manager hints
+  qt6-base-dev libxcb1-dev
   # the Chromium bridge: an HTTP client for the browser's DevTools endpoint
   # and a JSON parser for its answers
   libcurl4-openssl-dev nlohmann-json3-dev
-  # run
-  libqt6widgets6 fonts-dejavu-core
-  # end-to-end tests: a virtual display, a window manager, window tools,
-  # screenshots, the accessibility bus and its Python client
+  # repeated builds on the same machine reuse what they compiled before
+  ccache
+)
+
+run=(
+  libqt6widgets6
+  # a font for the labels
+  fonts-dejavu-core
+)
+
+# A private desktop: a virtual display, a window manager, window tools,
+# screenshots, the accessibility bus and its Python client. The demo uses it
+# where there is no display; the end-to-end tests always.
+virtual_desktop=(
   xvfb openbox x11-utils xdotool wmctrl imagemagick dbus at-spi2-core
   gir1.2-atspi-2.0 python3-gi
+)
+
+tests=(
+  "${virtual_desktop[@]}"
+  # unit tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
   # private network and mount namespaces for resolver tests
   util-linux iproute2
   # locale sources, so tests can build a locale with a comma separator
   locales
+  # the install and package tests: the desktop entry's, the AppStream
+  # metainfo's and the package's checkers, and the package tools
+  desktop-file-utils appstream lintian dpkg-dev fakeroot
+  # the autostart test starts the entry as openbox's session does at login
+  python3-xdg
+)
+
+fuzz=(
+  # clang with the libFuzzer and sanitizer run-times
+  clang libclang-rt-14-dev
+)
+
+windows=(
+  # the Windows build: MinGW-w64 and GoogleTest's sources to build it with
+  g++-mingw-w64-x86-64 googletest
+  # Wine runs it (a static .exe needs no 32-bit parts); fonts-wine gives
+  # the system fonts, MS Sans Serif among them
+  wine wine64 fonts-wine
+  # the Windows installer is made with NSIS
+  nsis
+)
+
+browsers=(
   # the Chromium bridge's end-to-end test runs a real, headless browser
   chromium
   # the browser extension's end-to-end tests: real Firefox (driven through
@@ -35,17 +79,20 @@ packages=(
   firefox-esr python3-websocket openssl nodejs
 )
 
-if [ "${1:-}" = "--windows" ]; then
-  packages+=(
-    # the Windows build: MinGW-w64 and GoogleTest's sources to build it with
-    g++-mingw-w64-x86-64 googletest python3
-    # Wine runs it (a static .exe needs no 32-bit parts); fonts-wine gives
-    # the system fonts, MS Sans Serif among them
-    wine wine64 fonts-wine
-    # the Windows installer is made with NSIS
-    nsis
-  )
-fi
+packages=("${build[@]}" "${run[@]}")
+for job in "$@"; do
+  case $job in
+  --demo) packages+=("${virtual_desktop[@]}") ;;
+  --tests) packages+=("${tests[@]}") ;;
+  --fuzz) packages+=("${fuzz[@]}") ;;
+  --windows) packages+=("${windows[@]}") ;;
+  --browsers) packages+=("${browsers[@]}") ;;
+  *)
+    sed -n '2,13s/^# \{0,1\}//p' "$0" >&2
+    exit 2
+    ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -9,13 +9,13 @@ cd "$(dirname "$0")/.."
 # ccache keys on paths below the checkout, so a fresh clone elsewhere
 # reuses what an earlier one compiled.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
-bash scripts/setup.sh
+bash scripts/setup.sh --tests --fuzz --windows --browsers
 
 run_suite() {
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DKORVALIN_TESTS=ON "$@"
   cmake --build "$dir"
   ctest --test-dir "$dir" --output-on-failure --timeout 600
 }

@@ -95,7 +95,7 @@ class BrowserHostInstallTest(unittest.TestCase):
                 for browser in USER_CHROMIUM_DIRS:
                     self.check_manifest(config / browser / "NativeMessagingHosts" / f"{HOST_NAME}.json",
                                         host, "chromium")
-                self.assertTrue((prefix / "share/man/man1/korvalin-browser-host.1").is_file())
+                self.assertTrue((prefix / "share/man/man1/korvalin-browser-host.1.gz").is_file())
                 self.check_host_starts(host, firefox)
 
     def test_a_system_prefix_under_destdir_writes_the_systems_places(self):

@@ -91,9 +91,11 @@ class Korvalin:
     def path(self, name):
         return os.path.join(self.workdir, name)
 
-    def start(self):
+    def start(self, argv=None):
+        """Starts the program; `argv` starts it through another command
+        that ends up as the program in the same process (the launcher)."""
         assert_binary_exists()
-        self.process = self.desktop.spawn([BINARY], cwd=self.workdir, env=self.env,
+        self.process = self.desktop.spawn(argv or [BINARY], cwd=self.workdir, env=self.env,
                                           name="korvalin")
         return self
 
