@@ -14,6 +14,11 @@
 extern const char kRangeFileName[];
 extern const char kBrowserListFileName[];
 
+// The verdicts the tick writes into Label2, in code page 1251: inside a
+// block ("ВНУТРЕННИЙ", in green) and outside all blocks ("ВНЕШНИЙ", in red).
+extern const char kInternalVerdict[];
+extern const char kExternalVerdict[];
+
 // Where a poll tick shows what it found: the window's two labels, or a
 // report. The tick also tells each step on its way, for a view that
 // explains a tick; the window shows only the labels.

@@ -2,13 +2,8 @@
 // address and the verdict.
 #include "Unit1.h"
 
-namespace {
-
-// The verdicts in code page 1251.
-constexpr char kInternal[] = "\xC2\xCD\xD3\xD2\xD0\xC5\xCD\xCD\xC8\xC9";  // ВНУТРЕННИЙ
-constexpr char kExternal[] = "\xC2\xCD\xC5\xD8\xCD\xC8\xC9";              // ВНЕШНИЙ
-
-}  // namespace
+const char kInternalVerdict[] = "\xC2\xCD\xD3\xD2\xD0\xC5\xCD\xCD\xC8\xC9";  // ВНУТРЕННИЙ
+const char kExternalVerdict[] = "\xC2\xCD\xC5\xD8\xCD\xC8\xC9";              // ВНЕШНИЙ
 
 void TForm1Core::PollTick(TTickView& view) {
   AnsiString reply, chosen_reply, host, address;
@@ -34,7 +29,7 @@ void TForm1Core::PollTick(TTickView& view) {
   }
   view.ShowAddress(address);
   if (IsRegionAddress(address))
-    view.ShowVerdict(clGreen, kInternal);
+    view.ShowVerdict(clGreen, kInternalVerdict);
   else
-    view.ShowVerdict(clRed, kExternal);
+    view.ShowVerdict(clRed, kExternalVerdict);
 }

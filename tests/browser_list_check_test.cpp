@@ -109,7 +109,8 @@ TEST(BrowserListCheckNames, ANameThatIsAProgramOnPathIsMarked) {
 TEST(BrowserListCheckFile, AMissingFileIsTheErrorBoxOfItsOpen) {
   WorkDir dir;
   const BrowserListReport report = CheckBrowserList();
-  EXPECT_EQ(report.file_error, "File not found.");
+  ASSERT_TRUE(report.file_error);
+  EXPECT_EQ(report.file_error->text, "File not found.");
   EXPECT_TRUE(report.lines.empty());
 }
 

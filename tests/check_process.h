@@ -1,86 +1,28 @@
-// Runs korvalin-check as a child process in the current directory: to its
-// end, or (for --watch) line by line until it is stopped.
+// Runs korvalin-check as a child process in the current directory.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-extern char** environ;
+#include "output_process.h"
 
-class CheckProcess {
+class CheckProcess : public OutputProcess {
  public:
-  explicit CheckProcess(std::vector<std::string> args) {
-    args.insert(args.begin(), KORVALIN_CHECK_PATH);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    stdout_ = out[0];
-  }
-  ~CheckProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (stdout_ >= 0) close(stdout_);
-  }
-  CheckProcess(const CheckProcess&) = delete;
-  CheckProcess& operator=(const CheckProcess&) = delete;
+  explicit CheckProcess(std::vector<std::string> args)
+      : OutputProcess(KORVALIN_CHECK_PATH, std::move(args)) {}
 
-  // The next line of its output, without its end; none when the output
-  // ended or no whole line came before `deadline`.
-  std::optional<std::string> ReadLine(std::chrono::steady_clock::time_point deadline) {
-    for (;;) {
-      std::size_t end = pending_.find('\n');
-      if (end != std::string::npos) {
-        std::string line = pending_.substr(0, end);
-        pending_.erase(0, end + 1);
-        return line;
-      }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      pollfd entry = {stdout_, POLLIN, 0};
-      if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0)
-        return std::nullopt;
-      char buffer[4096];
-      ssize_t got = read(stdout_, buffer, sizeof buffer);
-      if (got <= 0) return std::nullopt;
-      pending_.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-
-  // All its output until it ends (within `seconds`) and its exit code; -1
-  // when it did not end by itself.
+  // All its output until it ends and its exit code; -1 when it did not end
+  // by itself within `seconds`.
   std::pair<std::string, int> Finish(int seconds = 30) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    std::string all;
-    while (auto line = ReadLine(deadline)) all += *line + "\n";
-    all += pending_;
-    if (std::chrono::steady_clock::now() > deadline) kill(pid_, SIGKILL);
-    int status = -1;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
+    std::string all = ReadAllOutput(seconds);
+    // Signal 0 only waits; a program still running then is ended.
+    int status = Stop(std::chrono::steady_clock::now() < deadline ? 0 : SIGKILL);
     return {all, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
   }
-
- private:
-  pid_t pid_ = -1;
-  int stdout_ = -1;
-  std::string pending_;
 };

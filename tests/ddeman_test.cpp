@@ -371,6 +371,10 @@ TEST_P(TracedSteps, TellEachStepAndChangeNothing) {
     traced = conv.RequestData(kItem);
   }
   EXPECT_EQ(trace.events, c.events);
+  // The programs started run to their end while their folder still exists.
+  if (c.program_on_path) {
+    EXPECT_TRUE(WaitUntilChildrenEnded(10));
+  }
   ASSERT_EQ(traced == nullptr, untraced == nullptr);
   if (traced) {
     EXPECT_STREQ(traced.get(), untraced.get());

@@ -227,10 +227,20 @@ TEST(RangeCheckLines, AFractionOfAPrefixLengthNeedsADecimalComma) {
 TEST(RangeCheckFile, AMissingFileIsTheErrorBoxOfItsOpen) {
   WorkDir dir;
   const RangeFileReport report = CheckRangeFile();
-  EXPECT_EQ(report.file_error, "File not found.");
-  EXPECT_EQ(report.file_error_line, 0);
+  ASSERT_TRUE(report.file_error);
+  EXPECT_EQ(report.file_error->text, "File not found.");
+  EXPECT_EQ(report.file_error->line, 0);
   EXPECT_FALSE(report.Loads());
   EXPECT_TRUE(report.LoadedBlocks().empty());
+}
+
+TEST(RangeCheckFile, ADirectoryInTheFilesPlaceIsDeniedAccess) {
+  WorkDir dir;
+  std::filesystem::create_directory(dir.Path("Korvalin.txt"));
+  const RangeFileReport report = CheckRangeFile();
+  ASSERT_TRUE(report.file_error);
+  EXPECT_EQ(report.file_error->text, "File access denied.");
+  EXPECT_FALSE(report.Loads());
 }
 
 TEST(RangeCheckFile, AnEmptyFileLoadsNoBlock) {

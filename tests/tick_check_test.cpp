@@ -4,6 +4,7 @@
 #include "tick_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <set>
@@ -248,6 +249,27 @@ TEST_F(TickCheckStart, AServerThatTakesTheConnectIsAskedWithoutAStartAttempt) {
   ASSERT_EQ(report.browsers.size(), 1u);
   EXPECT_FALSE(report.browsers[0].start);
   EXPECT_EQ(report.browsers[0].reply, kInsidePage);
+}
+
+TEST_F(TickCheckStart, ADdeDirectoryOpenToOthersIsNamed) {
+  ASSERT_EQ(mkdir(runtime.Rendezvous().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(runtime.Rendezvous().c_str(), 0777), 0);
+  dir.Write("browsers.txt", "KorvalinTestAbsent\n");
+  TForm1Core window;
+  window.LoadBrowserList();
+  const TickReport report = RunTick(window);
+  ASSERT_EQ(report.browsers.size(), 1u);
+  EXPECT_EQ(report.browsers[0].outcome, B::kUnsafeRendezvous);
+}
+
+TEST_F(TickCheckStart, ANameTooLongForTheClientIsNamed) {
+  dir.Write("browsers.txt", "K" + std::string(237, 'a') + "\n");
+  TForm1Core window;
+  window.LoadBrowserList();
+  const TickReport report = RunTick(window);
+  ASSERT_EQ(report.browsers.size(), 1u);
+  EXPECT_EQ(report.browsers[0].outcome, B::kNameTooLong);
+  EXPECT_FALSE(report.browsers[0].start);
 }
 
 // The window waits 10 s for a browser that never answers; so does the check.

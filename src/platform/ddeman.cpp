@@ -26,10 +26,18 @@ namespace {
 
 TDdeClientTrace* trace = nullptr;
 
+// What the instance's last failed call came to.
+TDdeOutcome LastFailure(DdeInstId inst) {
+  const unsigned error = ddeman_os::LastError(inst);
+  for (const ddeman_os::LibraryError& entry : ddeman_os::kLibraryErrors)
+    if (entry.error == error) return entry.outcome;
+  return TDdeOutcome::kOther;
+}
+
 // Tells the trace, if any, how a step ended; `done` says it succeeded, else
 // the library is asked why.
 void TraceConnect(DdeInstId inst, bool done) {
-  if (trace) trace->Connected(done ? TDdeOutcome::kDone : ddeman_os::LastFailure(inst));
+  if (trace) trace->Connected(done ? TDdeOutcome::kDone : LastFailure(inst));
 }
 
 }  // namespace
@@ -126,6 +134,6 @@ std::unique_ptr<char[]> TDdeClientConv::RequestData(const AnsiString& Item) {
     ~FreedAtEnd() { DdeFreeStringHandle(inst, handle); }
   } freed_at_end{inst, item};
   std::unique_ptr<char[]> reply = ddeman_os::Request(inst, conv_, item, format_, RequestTimeoutMs);
-  if (trace) trace->Requested(reply ? TDdeOutcome::kDone : ddeman_os::LastFailure(inst));
+  if (trace) trace->Requested(reply ? TDdeOutcome::kDone : LastFailure(inst));
   return reply;
 }

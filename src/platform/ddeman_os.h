@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/ddeman.h"
 #include "platform/ddeml.h"
@@ -31,7 +32,15 @@ unsigned ConvFormat(DdeConvHandle conv);
 std::unique_ptr<char[]> Request(DdeInstId inst, DdeConvHandle conv, DdeStringHandle item,
                                 unsigned format, unsigned timeout_ms);
 
-// What the instance's last failed call came to (and clears it).
-TDdeOutcome LastFailure(DdeInstId inst);
+// The instance's last error (and clears it).
+unsigned LastError(DdeInstId inst);
+
+// An error of the library that a conversation step can end with, and what
+// it says of the step; every error not listed is TDdeOutcome::kOther.
+struct LibraryError {
+  unsigned error;
+  TDdeOutcome outcome;
+};
+extern const std::vector<LibraryError> kLibraryErrors;
 
 }  // namespace ddeman_os

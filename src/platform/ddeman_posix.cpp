@@ -41,21 +41,14 @@ std::unique_ptr<char[]> Request(DdeInstId /*inst*/, DdeConvHandle conv, DdeStrin
   return buffer;
 }
 
-TDdeOutcome LastFailure(DdeInstId inst) {
-  switch (DdeGetLastError(inst)) {
-    case DMLERR_NO_CONV_ESTABLISHED:
-      return TDdeOutcome::kNoServer;
-    case DMLERR_UNSAFE_RENDEZVOUS:
-      return TDdeOutcome::kUnsafeRendezvous;
-    case DMLERR_NOTPROCESSED:
-      return TDdeOutcome::kRefused;
-    case DMLERR_TIMEOUT:
-      return TDdeOutcome::kTimedOut;
-    case DMLERR_CONVERSATION_ENDED:
-      return TDdeOutcome::kEnded;
-    default:
-      return TDdeOutcome::kOther;
-  }
-}
+unsigned LastError(DdeInstId inst) { return DdeGetLastError(inst); }
+
+const std::vector<LibraryError> kLibraryErrors = {
+    {DMLERR_NO_CONV_ESTABLISHED, TDdeOutcome::kNoServer},
+    {DMLERR_UNSAFE_RENDEZVOUS, TDdeOutcome::kUnsafeRendezvous},
+    {DMLERR_NOTPROCESSED, TDdeOutcome::kRefused},
+    {DMLERR_TIMEOUT, TDdeOutcome::kTimedOut},
+    {DMLERR_CONVERSATION_ENDED, TDdeOutcome::kEnded},
+};
 
 }  // namespace ddeman_os

@@ -61,19 +61,13 @@ std::unique_ptr<char[]> Request(DdeInstId /*inst*/, DdeConvHandle conv, DdeStrin
   return buffer;
 }
 
-TDdeOutcome LastFailure(DdeInstId inst) {
-  switch (DdeGetLastError(inst)) {
-    case DMLERR_NO_CONV_ESTABLISHED:
-      return TDdeOutcome::kNoServer;
-    case DMLERR_NOTPROCESSED:
-      return TDdeOutcome::kRefused;
-    case DMLERR_DATAACKTIMEOUT:
-      return TDdeOutcome::kTimedOut;
-    case DMLERR_SERVER_DIED:
-      return TDdeOutcome::kEnded;
-    default:
-      return TDdeOutcome::kOther;
-  }
-}
+unsigned LastError(DdeInstId inst) { return DdeGetLastError(inst); }
+
+const std::vector<LibraryError> kLibraryErrors = {
+    {DMLERR_NO_CONV_ESTABLISHED, TDdeOutcome::kNoServer},
+    {DMLERR_NOTPROCESSED, TDdeOutcome::kRefused},
+    {DMLERR_DATAACKTIMEOUT, TDdeOutcome::kTimedOut},
+    {DMLERR_SERVER_DIED, TDdeOutcome::kEnded},
+};
 
 }  // namespace ddeman_os

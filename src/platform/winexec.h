@@ -2,6 +2,18 @@
 // Windows it is kernel32's own, with user32's show modes.
 #pragma once
 
+// The results of WinExec below 32, as kernel32 gives them (the last is
+// ours alone, for every other failure on Linux).
+enum WinExecError : unsigned {
+  kExecOutOfResources = 0,
+  kExecFileNotFound = 2,
+  kExecPathNotFound = 3,
+  kExecAccessDenied = 5,
+  kExecNotEnoughMemory = 8,
+  kExecBadFormat = 11,
+  kExecGeneralFailure = 31,
+};
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -13,17 +25,6 @@
 // program the same way (see WinExec). The others live with ShowWindow in
 // forms.h.
 constexpr unsigned SW_SHOWMINNOACTIVE = 7;
-
-// Windows-style results of WinExec below 32.
-enum WinExecError : unsigned {
-  kExecOutOfResources = 0,
-  kExecFileNotFound = 2,
-  kExecPathNotFound = 3,
-  kExecAccessDenied = 5,
-  kExecNotEnoughMemory = 8,
-  kExecBadFormat = 11,
-  kExecGeneralFailure = 31,  // every other failure
-};
 
 // What WinExec gives when the program was started.
 constexpr unsigned kExecStarted = 33;
@@ -50,10 +51,10 @@ std::vector<std::string> SplitCommandLine(const char* command_line);
 // as zombies, however many calls are made.
 unsigned WinExec(const char* command_line, unsigned show);
 
+#endif  // _WIN32
+
 // True when WinExec would find no file at all to run for `command_line`
 // (its first word missing on PATH, or missing where it names a path), so
-// that it could only fail with kExecFileNotFound. Anything else may start
-// a program.
+// that it could only fail with its "file not found". Anything else may
+// start a program.
 bool WinExecFindsNothing(const char* command_line);
-
-#endif  // _WIN32

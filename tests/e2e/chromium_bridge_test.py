@@ -15,22 +15,15 @@ two pages beside the window as it showed it.
 """
 
 import os
-import socket
 import subprocess
 import sys
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-PRIVATE_NET = os.path.join(os.path.dirname(HERE), "private_net", "run.sh")
+from private_network import in_private_network, rerun_in_private_network
 
-
-def in_private_network():
-    return [name for _, name in socket.if_nameindex()] == ["lo"]
-
-
-if __name__ == "__main__" and not in_private_network():
-    os.execv(PRIVATE_NET, [PRIVATE_NET, sys.executable, os.path.abspath(__file__), *sys.argv[1:]])
+if __name__ == "__main__":
+    rerun_in_private_network(__file__)
 
 from chromium import Chromium, page_screenshot  # noqa: E402
 from desktop import MARKER  # noqa: E402

@@ -3,8 +3,6 @@
 #include <cstring>
 
 #include "Unit1.h"
-#include "platform/error_box_text.h"
-#include "platform/textfile.h"
 #include "platform/winexec.h"
 #include "shown_text.h"
 
@@ -47,29 +45,19 @@ std::size_t LongestServiceName() {
 BrowserListReport CheckBrowserList() {
   BrowserListReport report;
   report.file_name = kBrowserListFileName;
-  int number = 0;
-  try {
-    TextFile file(kBrowserListFileName);
-    file.Reset();
-    while (!file.Eof()) {
-      BrowserListLine line;
-      line.number = ++number;
-      line.text = file.ReadLn();
-      if (NamesBrowser(line.text)) {
-        NoteName(line);
-      } else if (line.text.empty()) {
-        line.kind = BrowserListLine::Kind::kEmpty;
-        Note(line, BrowserListWarning::kEmptyLine, "an empty line: skipped");
-      } else {
-        line.kind = BrowserListLine::Kind::kComment;
-      }
-      report.lines.push_back(std::move(line));
+  report.file_error = ForEachLine(kBrowserListFileName, [&](int number, AnsiString text) {
+    BrowserListLine line;
+    line.number = number;
+    line.text = std::move(text);
+    if (NamesBrowser(line.text)) {
+      NoteName(line);
+    } else if (line.text.empty()) {
+      line.kind = BrowserListLine::Kind::kEmpty;
+      Note(line, BrowserListWarning::kEmptyLine, "an empty line: skipped");
+    } else {
+      line.kind = BrowserListLine::Kind::kComment;
     }
-    number = 0;
-    file.Close();
-  } catch (const EInOutError& error) {
-    report.file_error = ErrorBoxText(error.Message());
-    report.file_error_line = number;
-  }
+    report.lines.push_back(std::move(line));
+  });
   return report;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "file_lines.h"
 #include "platform/ddeman.h"
 #include "platform/sysutils.h"
 
@@ -33,10 +34,8 @@ struct BrowserListLine {
 struct BrowserListReport {
   AnsiString file_name;
   std::vector<BrowserListLine> lines;
-  // The I/O error (the error box's text) and the line being read then (0
-  // while opening or closing).
-  std::optional<AnsiString> file_error;
-  int file_error_line = 0;
+  // The I/O error that opening, reading or closing raised.
+  std::optional<FileError> file_error;
 };
 
 // The longest service name the DDE client takes with the page query's

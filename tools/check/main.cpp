@@ -38,7 +38,7 @@ void Load(LoadedWindow& loaded) {
 
 class Output {
  public:
-  Output(bool quiet) : terminal_(stdout), quiet_(quiet) {}
+  explicit Output(bool quiet) : terminal_(stdout), quiet_(quiet) {}
   ReportStyle Style() const { return {terminal_.Colour()}; }
   void Print(const std::string& utf8) const {
     if (!quiet_) terminal_.Write(utf8);
@@ -122,7 +122,9 @@ std::string Clock() {
 int main(int argc, char** argv) {
   const CheckOptions options = ParseCheckOptions(argc, argv);
   if (!options.error.empty()) {
-    std::fprintf(stderr, "korvalin-check: %s\n%s", options.error.c_str(), CheckUsage().c_str());
+    const std::string usage = CheckUsage();
+    std::fprintf(stderr, "korvalin-check: %s\n%s\nTry \"korvalin-check --help\" for more.\n",
+                 options.error.c_str(), usage.substr(0, usage.find('\n')).c_str());
     return kBadUsage;
   }
   const Output out(options.quiet);

@@ -5,7 +5,6 @@
 
 #include "Unit1.h"
 #include "platform/error_box_text.h"
-#include "platform/textfile.h"
 #include "shown_text.h"
 
 namespace {
@@ -201,34 +200,22 @@ RangeFileReport CheckRangeFile() {
   report.file_name = kRangeFileName;
   // The table as the window builds it, line by line through the same step.
   TForm1Core table;
-  int number = 0;
-  try {
-    TextFile file(kRangeFileName);
-    file.Reset();
-    while (!file.Eof()) {
-      RangeLineReport line;
-      line.number = ++number;
-      line.text = file.ReadLn();
-      line.read_by_korvalin = report.stop_line == 0;
-      try {
-        table.LoadRangeLine(line.number, line.text);
-        line.block = RangeBlock{table.RangeStart[line.number], table.RangeEnd[line.number]};
-        NoteBlock(line, table);
-      } catch (const EInOutError&) {
-        throw;
-      } catch (const Exception& error) {
-        line.error = ErrorBoxText(error.Message());
-        NoteError(line);
-        if (report.stop_line == 0) report.stop_line = line.number;
-      }
-      report.lines.push_back(std::move(line));
+  report.file_error = ForEachLine(kRangeFileName, [&](int number, AnsiString text) {
+    RangeLineReport line;
+    line.number = number;
+    line.text = std::move(text);
+    line.read_by_korvalin = report.stop_line == 0;
+    try {
+      table.LoadRangeLine(line.number, line.text);
+      line.block = RangeBlock{table.RangeStart[line.number], table.RangeEnd[line.number]};
+      NoteBlock(line, table);
+    } catch (const Exception& error) {
+      line.error = ErrorBoxText(error.Message());
+      NoteError(line);
+      if (report.stop_line == 0) report.stop_line = line.number;
     }
-    number = 0;
-    file.Close();
-  } catch (const EInOutError& error) {
-    report.file_error = ErrorBoxText(error.Message());
-    report.file_error_line = number;
-  }
+    report.lines.push_back(std::move(line));
+  });
   NoteOverlaps(report.lines);
   return report;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "file_lines.h"
 #include "platform/sysutils.h"
 
 // What a line of the range file makes that its writer probably did not
@@ -55,10 +56,8 @@ struct RangeLineReport {
 struct RangeFileReport {
   AnsiString file_name;
   std::vector<RangeLineReport> lines;
-  // The I/O error that opening, reading or closing raised (the error box's
-  // text), and the line being read then (0 while opening, or closing).
-  std::optional<AnsiString> file_error;
-  int file_error_line = 0;
+  // The I/O error that opening, reading or closing raised.
+  std::optional<FileError> file_error;
   // The first line whose error stops loading; 0 when none did.
   int stop_line = 0;
 

@@ -45,6 +45,14 @@ std::string BlockText(const RangeBlock& block) {
          count + (size == 1 ? " address)" : " addresses)");
 }
 
+// "FILE:LINE: error: TEXT" for the read that stopped; no line while opening
+// or closing.
+std::string FileErrorText(const std::string& name, const FileError& error,
+                          const ReportStyle& style) {
+  const std::string where = error.line > 0 ? name + ":" + std::to_string(error.line) : name;
+  return where + ": " + Error(style) + " " + Shown(error.text) + "\n";
+}
+
 struct StartResultName {
   unsigned result;
   const char* words;
@@ -104,12 +112,17 @@ std::string StartResultText(unsigned result) {
   return "not started (" + std::to_string(result) + ")";
 }
 
+// A caption of Label2 in the colour the window gives it.
+std::string CaptionText(const AnsiString& caption, TColor colour, const ReportStyle& style) {
+  const bool green = colour == clGreen;
+  return Paint(Cp1251ToUtf8(caption), green ? kGreen : kRed, style) +
+         (green ? " (inside, green)" : " (outside, red)");
+}
+
 std::string VerdictText(bool inside, const ReportStyle& style) {
   // The window's own captions, in its colours.
-  return inside
-             ? Paint(Cp1251ToUtf8("\xC2\xCD\xD3\xD2\xD0\xC5\xCD\xCD\xC8\xC9"), kGreen, style) +
-                   " (inside, green)"
-             : Paint(Cp1251ToUtf8("\xC2\xCD\xC5\xD8\xCD\xC8\xC9"), kRed, style) + " (outside, red)";
+  return inside ? CaptionText(kInternalVerdict, clGreen, style)
+                : CaptionText(kExternalVerdict, clRed, style);
 }
 
 std::string RangeFileText(const RangeFileReport& report, const ReportStyle& style) {
@@ -146,9 +159,7 @@ std::string RangeFileText(const RangeFileReport& report, const ReportStyle& styl
     }
   }
   if (report.file_error) {
-    text += "  " + name +
-            (report.file_error_line > 0 ? ":" + std::to_string(report.file_error_line) : "") +
-            ": " + Error(style) + " " + Shown(*report.file_error) + "\n";
+    text += "  " + FileErrorText(name, *report.file_error, style);
     text +=
         "  Korvalin shows this in its error box at start and uses no block at all: every address "
         "shows " +
@@ -183,9 +194,7 @@ std::string BrowserListText(const BrowserListReport& report, bool read_by_korval
       text += "      " + where + Warning(style) + " " + note.text + "\n";
   }
   if (report.file_error) {
-    text += "  " + name +
-            (report.file_error_line > 0 ? ":" + std::to_string(report.file_error_line) : "") +
-            ": " + Error(style) + " " + Shown(*report.file_error) + "\n";
+    text += "  " + FileErrorText(name, *report.file_error, style);
     text += "  Korvalin shows this in its error box at start";
     text += report.lines.empty() ? " and asks no browser.\n"
                                  : " and asks the browsers of the lines before.\n";
@@ -198,7 +207,7 @@ std::string BrowserListText(const BrowserListReport& report, bool read_by_korval
 std::string WindowText(const TickReport& report, const ReportStyle& style) {
   if (report.error) return "the error box " + Quoted(*report.error);
   if (report.shows_nothing || !report.colour) return "nothing (both labels empty)";
-  return report.label1 + "  " + VerdictText(*report.colour == clGreen, style);
+  return report.label1 + "  " + CaptionText(report.label2, *report.colour, style);
 }
 
 std::string TickText(const TickReport& report, const ReportStyle& style) {
@@ -224,7 +233,7 @@ std::string TickText(const TickReport& report, const ReportStyle& style) {
               " " + note.text + "\n";
     if (report.resolved == true) text += "  address: " + report.address + "\n";
     if (report.ShowsVerdict())
-      text += "  verdict: " + VerdictText(*report.colour == clGreen, style) + "\n";
+      text += "  verdict: " + CaptionText(report.label2, *report.colour, style) + "\n";
   } else if (!report.browsers.empty()) {
     text += "  " + Error(style) + " no browser answered with a page, so the window stays empty\n";
   }

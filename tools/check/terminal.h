@@ -23,9 +23,14 @@ class Terminal {
   std::string codeset_;
 };
 
-// The character set of the locale the environment names ("UTF-8",
-// "ANSI_X3.4-1968", ...).
-std::string LocaleCodeset();
+// Whether `stream` takes colours: a terminal (a console that takes escape
+// sequences on Windows), and neither NO_COLOR set nor TERM "dumb".
+bool StreamTakesColour(std::FILE* stream);
+
+// The character set text for `stream` is written in: the locale's ("UTF-8",
+// "ANSI_X3.4-1968", ...); on Windows the console's output code page, or the
+// ANSI code page when the stream is no console ("CP1251", ...).
+std::string StreamCodeset(std::FILE* stream);
 
 // `utf8` in the character set `codeset`; characters it cannot hold become
 // the nearest it has, or "?".

@@ -1,3 +1,5 @@
+// The terminal on Linux: the locale's character set through iconv, and colours
+// on a terminal.
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -13,16 +15,16 @@ namespace {
 
 bool IsUtf8(const std::string& codeset) { return codeset == "UTF-8" || codeset == "utf8"; }
 
-bool ColourWanted(std::FILE* stream) {
+}  // namespace
+
+bool StreamTakesColour(std::FILE* stream) {
   const char* term = std::getenv("TERM");
   const char* no_colour = std::getenv("NO_COLOR");
   return isatty(fileno(stream)) && (term == nullptr || std::strcmp(term, "dumb") != 0) &&
          (no_colour == nullptr || *no_colour == '\0');
 }
 
-}  // namespace
-
-std::string LocaleCodeset() {
+std::string StreamCodeset(std::FILE* /*stream*/) {
   locale_t locale = newlocale(LC_CTYPE_MASK, "", nullptr);
   if (locale == nullptr) return "ANSI_X3.4-1968";
   std::string codeset = nl_langinfo_l(CODESET, locale);
@@ -54,15 +56,4 @@ std::string FromUtf8(const std::string& utf8, const std::string& codeset) {
   }
   iconv_close(convert);
   return out;
-}
-
-Terminal::Terminal(std::FILE* stream) : Terminal(stream, ColourWanted(stream), LocaleCodeset()) {}
-
-Terminal::Terminal(std::FILE* stream, bool colour, std::string codeset)
-    : stream_(stream), colour_(colour), codeset_(std::move(codeset)) {}
-
-void Terminal::Write(const std::string& utf8) const {
-  std::string text = FromUtf8(utf8, codeset_);
-  std::fwrite(text.data(), 1, text.size(), stream_);
-  std::fflush(stream_);
 }

@@ -6,25 +6,24 @@
 
 namespace {
 
+struct StepOutcome {
+  TDdeOutcome step;
+  BrowserOutcome browser;
+};
+
+// What a failed connect or request says of the browser.
+constexpr StepOutcome kStepOutcomes[] = {
+    {TDdeOutcome::kNoServer, BrowserOutcome::kNoServer},
+    {TDdeOutcome::kUnsafeRendezvous, BrowserOutcome::kUnsafeRendezvous},
+    {TDdeOutcome::kNameTooLong, BrowserOutcome::kNameTooLong},
+    {TDdeOutcome::kRefused, BrowserOutcome::kRefused},
+    {TDdeOutcome::kTimedOut, BrowserOutcome::kTimedOut},
+    {TDdeOutcome::kEnded, BrowserOutcome::kEnded},
+};
+
 BrowserOutcome FromFailure(TDdeOutcome outcome) {
-  switch (outcome) {
-    case TDdeOutcome::kDone:
-      return BrowserOutcome::kAnswered;
-    case TDdeOutcome::kNoServer:
-      return BrowserOutcome::kNoServer;
-    case TDdeOutcome::kUnsafeRendezvous:
-      return BrowserOutcome::kUnsafeRendezvous;
-    case TDdeOutcome::kNameTooLong:
-      return BrowserOutcome::kNameTooLong;
-    case TDdeOutcome::kRefused:
-      return BrowserOutcome::kRefused;
-    case TDdeOutcome::kTimedOut:
-      return BrowserOutcome::kTimedOut;
-    case TDdeOutcome::kEnded:
-      return BrowserOutcome::kEnded;
-    case TDdeOutcome::kOther:
-      break;
-  }
+  for (const StepOutcome& entry : kStepOutcomes)
+    if (entry.step == outcome) return entry.browser;
   return BrowserOutcome::kOther;
 }
 
