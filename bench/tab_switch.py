@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The tab-switch bench: real browsers with the extension and its native
-host beside the real program on a private Xvfb desktop (tests/e2e's
+host (the build installed into the desktop's home) beside the real program on a private Xvfb desktop (tests/e2e's
 Desktop), in a private network namespace (it re-runs itself through
 tests/private_net/run.sh when started outside one).
 
@@ -39,9 +39,7 @@ POLL_SECONDS = 0.005
 def main():
     options = parse_options()
     os.environ.setdefault("KORVALIN_BIN", os.path.join(options.build, "src", "korvalin"))
-    os.environ.setdefault("KORVALIN_BROWSER_HOST_BIN", os.path.join(
-        options.build, "tools", "browser-host", "korvalin-browser-host"))
-    os.environ.setdefault("KORVALIN_EXTENSION_DIR", os.path.join(options.build, "extension"))
+    os.environ.setdefault("KORVALIN_BUILD_DIR", options.build)
     # Imported once the environment names the programs, which it reads.
     from extension_case import rerun_in_private_network
     rerun_in_private_network(__file__)
@@ -66,7 +64,7 @@ def parse_options():
 def run(family, options):
     from desktop import Desktop, MARKER
     from extension_browsers import ChromiumMoves, FirefoxMoves
-    from extension_case import FIRST, HOST_PROGRAM, RANGES, SECOND
+    from extension_case import FIRST, HOST_PROGRAM, RANGES, SECOND, Installed
     from korvalin import Korvalin
     from pages import PageServers
     from processes import programs_marked
@@ -79,8 +77,9 @@ def run(family, options):
             app = Korvalin(desktop, {"Korvalin.txt": RANGES,
                                      "browsers.txt": f"{SERVICES[family]}\n"}).start()
             app.status_window()
-            browser = FirefoxMoves(desktop) if family == "firefox" else \
-                ChromiumMoves(desktop, headless=True)
+            installed = Installed(desktop)
+            browser = FirefoxMoves(desktop, installed) if family == "firefox" else \
+                ChromiumMoves(desktop, installed, headless=True)
             tabs = {FIRST.address: browser.current_tab(),
                     SECOND.address: browser.open_tab(SECOND.url)}
             app.wait_label_texts((SECOND.address, SECOND.verdict), 30)

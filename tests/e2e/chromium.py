@@ -39,14 +39,13 @@ _direct = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 
 class Chromium:
     """The browser on a Desktop, showing `url` in a profile directory of its
-    own (`profile`); `flags` add to the quiet ones, `headless` False gives it
-    real windows on the desktop's display. `prepare(profile)`, when given,
-    runs on the fresh profile before the browser starts."""
+    own (`profile`: a fresh one, or the directory given); `flags` add to the
+    quiet ones, `headless` False gives it real windows on the desktop's
+    display."""
 
-    def __init__(self, desktop, url, name="chromium", headless=True, flags=(), prepare=None):
-        self.profile = desktop.make_dir(f"{name}-profile")
-        if prepare:
-            prepare(self.profile)
+    def __init__(self, desktop, url, name="chromium", headless=True, flags=(), profile=None):
+        self.profile = profile or desktop.make_dir(f"{name}-profile")
+        os.makedirs(self.profile, exist_ok=True)
         self.process = desktop.spawn(
             [BINARY, *QUIET_FLAGS, *([HEADLESS] if headless else []), *flags,
              "--remote-debugging-port=0", f"--user-data-dir={self.profile}", url], name=name)

@@ -17,7 +17,6 @@ two pages beside the window as it showed it.
 import os
 import subprocess
 import sys
-import time
 import unittest
 
 from private_network import in_private_network, rerun_in_private_network
@@ -67,25 +66,7 @@ class ChromiumBridgeTest(DesktopTest):
         super().setUp()
         self.pages = PageServers({(a, p): t for a, p, t in (FIRST, SECOND)})
         self.addCleanup(self.pages.close)
-        self.started = time.monotonic()
-        self.timings = []
         self.doc_rows = []
-
-    def note(self, what):
-        self.timings.append((what, time.monotonic() - self.started))
-
-    def tearDown(self):
-        for what, seconds in self.timings:
-            print(f"  {seconds:6.2f} s  {what}", file=sys.stderr)
-
-    def assert_window_shows(self, app, address, verdict, name):
-        app.wait_label_texts((address, verdict), FOLLOW_TIMEOUT)
-        shot = self.desktop.screen.shot(name)
-        green, red = app.verdict_pixels(shot)
-        ours, other = (green, red) if verdict == INSIDE else (red, green)
-        self.assertGreater(ours, 20, f"{verdict} not drawn in its colour in {shot.path}")
-        self.assertEqual(other, 0, f"the other verdict's colour is drawn in {shot.path}")
-        return shot
 
     def test_the_window_follows_a_real_chromium(self):
         browser = Chromium(self.desktop, url(FIRST))
@@ -99,7 +80,7 @@ class ChromiumBridgeTest(DesktopTest):
                  "KORVALIN_CHROMIUM_IDLE_EXIT": str(IDLE_EXIT_SECONDS)})
         window = app.status_window()
         self.note("Korvalin's window is up")
-        shot = self.assert_window_shows(app, FIRST[0], INSIDE, "first-page")
+        shot = app.wait_verdict(FIRST[0], INSIDE, "first-page", FOLLOW_TIMEOUT)
         self.note(f"the window shows {FIRST[0]} {INSIDE}")
         self.save_doc_picture("first", FIRST, shot, window)
 
@@ -109,13 +90,13 @@ class ChromiumBridgeTest(DesktopTest):
 
         browser.open(url(SECOND))
         browser.wait_for_page(url(SECOND), SECOND[2])
-        shot = self.assert_window_shows(app, SECOND[0], OUTSIDE, "second-page")
+        shot = app.wait_verdict(SECOND[0], OUTSIDE, "second-page", FOLLOW_TIMEOUT)
         self.note(f"a new tab with {url(SECOND)}: the window shows {SECOND[0]} {OUTSIDE}")
         self.save_doc_picture("second", SECOND, shot, window)
 
         browser.activate(first_tab)
         browser.wait_for_page(url(FIRST), FIRST[2])
-        self.assert_window_shows(app, FIRST[0], INSIDE, "first-page-again")
+        app.wait_verdict(FIRST[0], INSIDE, "first-page-again", FOLLOW_TIMEOUT)
         self.note(f"the first tab in front again: {FIRST[0]} {INSIDE}")
 
         browser.close()

@@ -1,5 +1,7 @@
 """unittest base classes that give each test (or each class) a Desktop."""
 
+import sys
+import time
 import unittest
 
 from desktop import Desktop
@@ -7,12 +9,22 @@ from korvalin import Korvalin
 
 
 class DesktopTest(unittest.TestCase):
-    """A fresh desktop for every test, ended after it: self.desktop."""
+    """A fresh desktop for every test, ended after it: self.desktop. Steps
+    noted with note(what) are printed with their times after the test."""
 
     def setUp(self):
         self.desktop = Desktop()
         self.desktop.start()
         self.addCleanup(self.desktop.close)
+        self.started = time.monotonic()
+        self.timings = []
+
+    def note(self, what):
+        self.timings.append((what, time.monotonic() - self.started))
+
+    def tearDown(self):
+        for what, seconds in self.timings:
+            print(f"  {seconds:6.2f} s  {what}", file=sys.stderr)
 
     def start_korvalin(self, files, env=None):
         return Korvalin(self.desktop, files, env).start()

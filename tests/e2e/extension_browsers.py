@@ -4,17 +4,15 @@ a window, bring a window to the front, set the https option on the
 extension's options page, quit. Each browser starts with the extension
 installed and the native host's manifest where it looks for it.
 
-    browser = FirefoxMoves(desktop)            # or ChromiumMoves(desktop, headless)
+    browser = FirefoxMoves(desktop, Installed(desktop))   # or ChromiumMoves(..., headless)
     tab = browser.open_tab(url)
     browser.show_tab(first)
 """
 
 import json
-import os
 
 from chromium import Chromium
-from extension_case import (CHROMIUM_ID, EXTENSION_DIR, FIREFOX_ID, FIRST,
-                            write_host_manifest)
+from extension_case import CHROMIUM_ID, FIREFOX_ID, FIRST
 from firefox import Firefox
 from waiting import wait_until
 
@@ -28,25 +26,35 @@ FIREFOX_OPTIONS_URL = f"moz-extension://{ADDON_UUID}/options.html"
 
 
 class FirefoxMoves:
-    """What a person does in Firefox, through Marionette."""
+    """What a person does in Firefox, through Marionette. The extension is
+    a temporary add-on, as about:debugging loads it, or with `for_good` an
+    add-on installed for good, as Firefox ESR does once the person has
+    turned off its check for Mozilla's signature."""
 
-    def __init__(self, desktop):
-        write_host_manifest(os.path.join(desktop.home, ".mozilla", "native-messaging-hosts"),
-                            allowed_extensions=[FIREFOX_ID])
-        self.firefox = Firefox(desktop, prefs={
+    def __init__(self, desktop, installed, for_good=False, headless=True):
+        prefs = {
             "extensions.webextensions.uuids": json.dumps({FIREFOX_ID: ADDON_UUID}),
             # Plain http pages stay plain: no attempt at https first.
             "dom.security.https_first": False,
             "dom.security.https_only_mode": False,
-        })
-        self.firefox.install_addon(os.path.join(EXTENSION_DIR, "korvalin-page-watch.xpi"))
+        }
+        if for_good:
+            prefs["xpinstall.signatures.required"] = False
+        self.firefox = Firefox(desktop, prefs=prefs, headless=headless)
+        if not headless:
+            # Below Korvalin's window, so that a picture shows both.
+            self.firefox.command("WebDriver:SetWindowRect",
+                                 {"x": 0, "y": 200, "width": 760, "height": 560})
+        self.firefox.install_addon(installed.xpi, temporary=not for_good)
         self.firefox.navigate(FIRST.url)
 
     def current_tab(self):
         return self.firefox.current()
 
-    def open_tab(self, url):
-        tab = self.firefox.new_window("tab")
+    def open_tab(self, url, kind="tab"):
+        """Opens `url` in a new tab in front (or a new window, `kind`
+        "window"); gives the handle of that tab."""
+        tab = self.firefox.new_window(kind)
         self.firefox.switch_to(tab)
         self.firefox.navigate(url)
         return tab
@@ -55,11 +63,7 @@ class FirefoxMoves:
         self.firefox.switch_to(tab)
 
     def open_window(self, url):
-        """Opens `url` in a new window; gives the handle of its one tab."""
-        tab = self.firefox.new_window("window")
-        self.firefox.switch_to(tab)
-        self.firefox.navigate(url)
-        return tab
+        return self.open_tab(url, "window")
 
     def focus_window(self, tab):
         # The tab is already the one in front of its window: this brings
@@ -108,16 +112,15 @@ class ChromiumMoves:
     """What a person does in Chromium, through its DevTools endpoint and, for
     the focus of its real windows, the window manager."""
 
-    def __init__(self, desktop, headless):
+    def __init__(self, desktop, installed, headless):
         self.desktop = desktop
+        # Chromium reads host manifests in its profile's directory: here the
+        # default one of the desktop's fresh home, where the install put it.
         self.chromium = Chromium(
-            desktop, FIRST.url, headless=headless,
-            flags=[f"--load-extension={os.path.join(EXTENSION_DIR, 'chromium')}",
+            desktop, FIRST.url, headless=headless, profile=installed.chromium_profile,
+            flags=[f"--load-extension={installed.chromium_folder}",
                    "--ignore-certificate-errors", "--disable-features=HttpsUpgrades",
-                   *([] if headless else WINDOW_FLAGS)],
-            prepare=lambda profile: write_host_manifest(
-                os.path.join(profile, "NativeMessagingHosts"),
-                allowed_origins=[f"chrome-extension://{CHROMIUM_ID}/"]))
+                   *([] if headless else WINDOW_FLAGS)])
         self.chromium.wait_for_page(FIRST.url, FIRST.title)
 
     def current_tab(self):

@@ -11,9 +11,9 @@ re-run themselves through tests/private_net/run.sh when started outside
 one), with the names of the pages from its hosts file.
 """
 
-import json
 import os
 import socket
+import subprocess
 import sys
 import time
 
@@ -27,9 +27,10 @@ from waiting import wait_until
 HERE = os.path.dirname(os.path.abspath(__file__))
 PRIVATE_NET = os.path.join(os.path.dirname(HERE), "private_net", "run.sh")
 
-HOST = os.path.abspath(os.environ.get("KORVALIN_BROWSER_HOST_BIN", ""))
-HOST_PROGRAM = os.path.basename(HOST)
-EXTENSION_DIR = os.path.abspath(os.environ.get("KORVALIN_EXTENSION_DIR", ""))
+_REPO = os.path.dirname(os.path.dirname(HERE))
+BUILD_DIR = os.path.abspath(os.environ.get("KORVALIN_BUILD_DIR", os.path.join(_REPO, "build")))
+CMAKE = os.environ.get("KORVALIN_CMAKE", "cmake")
+HOST_PROGRAM = "korvalin-browser-host"
 DOC_DIR = os.environ.get("KORVALIN_E2E_DOC_DIR")
 
 HOST_NAME = "korvalin.browser_host"
@@ -71,17 +72,31 @@ def rerun_in_private_network(script):
                                *sys.argv[1:]])
 
 
-def host_manifest(path, **allowed):
-    """The native messaging host manifest that names the host program;
-    `allowed` is allowed_extensions (Firefox) or allowed_origins (Chromium)."""
-    return {"name": HOST_NAME, "description": "Korvalin's browser host",
-            "path": HOST, "type": "stdio", **allowed}
+class Installed:
+    """The build installed for the desktop's person, as `cmake --install
+    build --prefix ~/.local` does: the host in libexec, its manifests in the
+    browsers' places in the home directory, the extension in share."""
 
-
-def write_host_manifest(directory, **allowed):
-    os.makedirs(directory, exist_ok=True)
-    with open(os.path.join(directory, f"{HOST_NAME}.json"), "w") as f:
-        json.dump(host_manifest(HOST, **allowed), f, indent=2)
+    def __init__(self, desktop):
+        self.prefix = desktop.path("home", ".local")
+        result = subprocess.run([CMAKE, "--install", BUILD_DIR, "--prefix", self.prefix],
+                                env=desktop.env, stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=120)
+        if result.returncode != 0:
+            raise AssertionError(f"cmake --install {BUILD_DIR} failed (is all of it built?): "
+                                 f"{result.stdout.decode()[-1000:]}{result.stderr.decode()}")
+        extension = os.path.join(self.prefix, "share", "korvalin", "extension")
+        self.xpi = os.path.join(extension, "korvalin-page-watch.xpi")
+        self.chromium_folder = os.path.join(extension, "chromium")
+        # Chromium's default profile, the one a person's Chromium uses.
+        self.chromium_profile = os.path.join(desktop.env["XDG_CONFIG_HOME"], "chromium")
+        manifests = {
+            "Firefox": os.path.join(desktop.home, ".mozilla", "native-messaging-hosts"),
+            "Chromium": os.path.join(self.chromium_profile, "NativeMessagingHosts")}
+        for browser, directory in manifests.items():
+            if not os.path.isfile(os.path.join(directory, f"{HOST_NAME}.json")):
+                raise AssertionError(f"the install wrote no host manifest for {browser} "
+                                     f"into {directory}")
 
 
 class ExtensionTest(DesktopTest):
@@ -94,11 +109,8 @@ class ExtensionTest(DesktopTest):
     def setUp(self):
         if not in_private_network():
             self.skipTest("needs a private network namespace (run through private_net/run.sh)")
-        for what, path in (("host", HOST), ("extension folder", EXTENSION_DIR)):
-            if not os.path.exists(path) or path == os.path.abspath(""):
-                raise AssertionError(f"no {what} at {path!r}; set KORVALIN_BROWSER_HOST_BIN "
-                                     f"and KORVALIN_EXTENSION_DIR")
         super().setUp()
+        self.installed = Installed(self.desktop)
         self.pages = PageServers({(p.address, p.path): p.title for p in (FIRST, SECOND)},
                                  names={p.address: p.name for p in (FIRST, SECOND)})
         self.addCleanup(self.pages.close)
@@ -106,15 +118,6 @@ class ExtensionTest(DesktopTest):
                                         tls=self_signed_tls(self.desktop, SECURE.name),
                                         names={SECURE.address: SECURE.name})
         self.addCleanup(self.secure_pages.close)
-        self.started = time.monotonic()
-        self.timings = []
-
-    def note(self, what):
-        self.timings.append((what, time.monotonic() - self.started))
-
-    def tearDown(self):
-        for what, seconds in self.timings:
-            print(f"  {seconds:6.2f} s  {what}", file=sys.stderr)
 
     def start_watching(self):
         """Korvalin with the region and the one line naming the host's service."""
@@ -126,16 +129,10 @@ class ExtensionTest(DesktopTest):
     # -- what the window shows ----------------------------------------------
 
     def assert_window_shows(self, app, page, name):
-        """Waits until the window shows `page`'s server and its verdict, and
-        checks that the verdict is drawn in its colour; gives the screenshot."""
-        verdict = page.verdict
-        app.wait_label_texts((page.address, verdict), FOLLOW_TIMEOUT)
-        shot = self.desktop.screen.shot(name)
-        green, red = app.verdict_pixels(shot)
-        ours, other = (green, red) if verdict == INSIDE else (red, green)
-        self.assertGreater(ours, 20, f"{verdict} not drawn in its colour in {shot.path}")
-        self.assertEqual(other, 0, f"the other verdict's colour is drawn in {shot.path}")
-        self.note(f"{name}: the window shows {page.address} {verdict}")
+        """Waits until the window shows `page`'s server and its verdict, drawn
+        in its colour; gives the screenshot."""
+        shot = app.wait_verdict(page.address, page.verdict, name, FOLLOW_TIMEOUT)
+        self.note(f"{name}: the window shows {page.address} {page.verdict}")
         return shot
 
     def assert_window_empty(self, app, what):

@@ -6,8 +6,7 @@ option is on, and empties when Chromium quits, the host ending with it.
 Headless for all that; in real windows on the desktop for two windows, the
 focus moved from one to the other as a click does.
 
-    KORVALIN_BIN=... KORVALIN_BROWSER_HOST_BIN=... KORVALIN_EXTENSION_DIR=build/extension \\
-        /usr/bin/python3 extension_chromium_test.py
+    KORVALIN_BIN=build/src/korvalin KORVALIN_BUILD_DIR=build /usr/bin/python3 extension_chromium_test.py
 
 KORVALIN_E2E_DOC_DIR=DIR also saves DIR/extension-chromium.png: the browser's
 two windows with Korvalin's window above them, as the desktop showed them.
@@ -40,7 +39,7 @@ class ChromiumExtensionTest(ExtensionTest):
     def test_the_window_follows_headless_chromium(self):
         app = self.start_watching()
         self.assert_window_empty(app, "no browser yet")
-        browser = ChromiumMoves(self.desktop, headless=True)
+        browser = ChromiumMoves(self.desktop, self.installed, headless=True)
         self.note("Chromium up with the extension")
         first, second = self.check_tabs(app, browser)
 
@@ -58,7 +57,7 @@ class ChromiumExtensionTest(ExtensionTest):
 
     def test_the_window_follows_the_window_in_front(self):
         app = self.start_watching()
-        browser = ChromiumMoves(self.desktop, headless=False)
+        browser = ChromiumMoves(self.desktop, self.installed, headless=False)
         self.note("Chromium up in a real window")
         first = browser.current_tab()
         browser.focus_window(first)

@@ -190,7 +190,8 @@ class Firefox:
         """Quits the browser as its menu's Quit does and waits for it to end."""
         try:
             self.command("Marionette:Quit", {"flags": ["eForceQuit"]})
-        except (AssertionError, OSError):
-            pass  # it may close the connection before it answers
-        self._socket.close()
+        except (AssertionError, OSError, ValueError):
+            pass  # it may close the connection before it answers in full
+        finally:
+            self._socket.close()
         return self.process.wait_exit(timeout)

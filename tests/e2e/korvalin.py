@@ -177,6 +177,20 @@ class Korvalin:
         rect = self.lower_label().rect
         return shot.count(rect, GREEN), shot.count(rect, RED)
 
+    def wait_verdict(self, address, verdict, shot_name, timeout=WINDOW_TIMEOUT):
+        """Waits until the labels show `address` and `verdict`, then checks
+        on a screenshot that the verdict is drawn in its own colour and the
+        other's not at all; gives the screenshot."""
+        self.wait_label_texts((address, verdict), timeout)
+        shot = self.desktop.screen.shot(shot_name)
+        green, red = self.verdict_pixels(shot)
+        ours, other = (green, red) if verdict == INSIDE else (red, green)
+        if ours <= 20:
+            raise AssertionError(f"{verdict} not drawn in its colour in {shot.path}")
+        if other:
+            raise AssertionError(f"the other verdict's colour is drawn in {shot.path}")
+        return shot
+
     def wait_label_texts(self, expected, timeout=WINDOW_TIMEOUT):
         """Waits until label_texts() == expected (a pair of texts)."""
         wait_until(lambda: self.label_texts() == tuple(expected), timeout, interval=0.2,
