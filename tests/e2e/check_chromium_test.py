@@ -22,9 +22,9 @@ if __name__ == "__main__":
     rerun_in_private_network(__file__)
 
 from chromium import Chromium  # noqa: E402
-from pages import PageServers  # noqa: E402
 from desktop_case import DesktopTest  # noqa: E402
 from korvalin import INSIDE  # noqa: E402
+from pages import PageServers  # noqa: E402
 from waiting import wait_until  # noqa: E402
 
 CHECK = os.path.abspath(os.environ.get("KORVALIN_CHECK_BIN", ""))
