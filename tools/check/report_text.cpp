@@ -149,7 +149,9 @@ std::string RangeFileText(const RangeFileReport& report, const ReportStyle& styl
               "Korvalin stops loading here and shows this in its error box at start.\n";
       text += "      It then uses no block at all";
       if (line.number > 1) text += ", not even those of " + Range(1, line.number - 1);
-      text += ": every address shows " + VerdictText(false, style) + ".\n";
+      // FormCreate ends at the error, before the browser list is read, so
+      // the window asks no browser and both labels stay empty.
+      text += ", and never reads the browser list: the window stays empty.\n";
       const int last = static_cast<int>(report.lines.size());
       if (last > line.number) {
         std::string unread = Range(line.number + 1, last);
@@ -161,9 +163,8 @@ std::string RangeFileText(const RangeFileReport& report, const ReportStyle& styl
   if (report.file_error) {
     text += "  " + FileErrorText(name, *report.file_error, style);
     text +=
-        "  Korvalin shows this in its error box at start and uses no block at all: every address "
-        "shows " +
-        VerdictText(false, style) + ".\n";
+        "  Korvalin shows this in its error box at start, uses no block and never reads the "
+        "browser list: the window stays empty.\n";
   } else if (report.Loads()) {
     const std::size_t blocks = report.lines.size();
     text +=
