@@ -20,15 +20,11 @@ namespace {
 // thread that then runs the program's windows.
 [[maybe_unused]] TDdeMgr& made_before_main = DdeMgr();
 
-}  // namespace
-
-namespace {
-
 TDdeClientTrace* trace = nullptr;
 
 // What the instance's last failed call came to.
 TDdeOutcome LastFailure(DdeInstId inst) {
-  const unsigned error = ddeman_os::LastError(inst);
+  const unsigned error = DdeGetLastError(inst);
   for (const ddeman_os::LibraryError& entry : ddeman_os::kLibraryErrors)
     if (entry.error == error) return entry.outcome;
   return TDdeOutcome::kOther;

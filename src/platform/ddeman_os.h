@@ -32,9 +32,6 @@ unsigned ConvFormat(DdeConvHandle conv);
 std::unique_ptr<char[]> Request(DdeInstId inst, DdeConvHandle conv, DdeStringHandle item,
                                 unsigned format, unsigned timeout_ms);
 
-// The instance's last error (and clears it).
-unsigned LastError(DdeInstId inst);
-
 // An error of the library that a conversation step can end with, and what
 // it says of the step; every error not listed is TDdeOutcome::kOther.
 struct LibraryError {

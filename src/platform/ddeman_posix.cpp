@@ -45,8 +45,6 @@ std::unique_ptr<char[]> Request(DdeInstId /*inst*/, DdeConvHandle conv, DdeStrin
   return buffer;
 }
 
-unsigned LastError(DdeInstId inst) { return DdeGetLastError(inst); }
-
 const std::vector<LibraryError> kLibraryErrors = {
     {DMLERR_NO_CONV_ESTABLISHED, TDdeOutcome::kNoServer},
     {DMLERR_UNSAFE_RENDEZVOUS, TDdeOutcome::kUnsafeRendezvous},
