@@ -1,5 +1,7 @@
 #include "host_input.h"
 
+#include <cstdio>
+
 #include "native_frame.h"
 #include "page_report.h"
 
@@ -19,4 +21,19 @@ InputEnd ReadReports(const ReadBytes& read, const PublishReply& publish,
     }
     if (frames.Oversized()) return InputEnd::kOversized;
   }
+}
+
+int ExitCodeFor(InputEnd end, const std::string& read_failure) {
+  switch (end) {
+    case InputEnd::kClosed:
+      return 0;
+    case InputEnd::kOversized:
+      std::fprintf(stderr, "korvalin-browser-host: a message of more than 1 MiB: refused\n");
+      return 1;
+    case InputEnd::kReadFailed:
+      std::fprintf(stderr, "korvalin-browser-host: reading stdin failed: %s\n",
+                   read_failure.c_str());
+      return 1;
+  }
+  return 1;
 }

@@ -30,3 +30,8 @@ using NoteDropped = std::function<void()>;
 // because the page changed, and what it changed to is not known.
 InputEnd ReadReports(const ReadBytes& read, const PublishReply& publish,
                      const NoteDropped& dropped = {});
+
+// The host's exit code for how its input ended: 0 when the stream closed,
+// 1 otherwise, with the reason on stderr; `read_failure` tells why a read
+// failed, as the system puts it.
+int ExitCodeFor(InputEnd end, const std::string& read_failure);

@@ -41,21 +41,6 @@ long ReadStdin(char* buffer, std::size_t size) {
   }
 }
 
-int ExitCodeFor(InputEnd end) {
-  switch (end) {
-    case InputEnd::kClosed:
-      return 0;
-    case InputEnd::kOversized:
-      std::fprintf(stderr, "korvalin-browser-host: a message of more than 1 MiB: refused\n");
-      return 1;
-    case InputEnd::kReadFailed:
-      std::fprintf(stderr, "korvalin-browser-host: reading stdin failed: %s\n",
-                   std::strerror(errno));
-      return 1;
-  }
-  return 1;
-}
-
 // Reads stdin to its end, then stops the server: the stop signal, sent to
 // the serving thread, ends its wait, or the next one if it is not waiting.
 void ReadUntilEnd(std::shared_ptr<Shared> shared, pthread_t server) {
@@ -72,7 +57,7 @@ void ReadUntilEnd(std::shared_ptr<Shared> shared, pthread_t server) {
       });
   {
     std::lock_guard<std::mutex> hold(shared->lock);
-    shared->exit_code = ExitCodeFor(end);
+    shared->exit_code = ExitCodeFor(end, std::strerror(errno));
   }
   pthread_kill(server, SIGTERM);
 }

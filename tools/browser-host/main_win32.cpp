@@ -39,20 +39,6 @@ void Publish(const std::optional<std::string>& text) {
   reply = text;
 }
 
-int ExitCodeFor(InputEnd end) {
-  switch (end) {
-    case InputEnd::kClosed:
-      return 0;
-    case InputEnd::kOversized:
-      std::fprintf(stderr, "%s: a message of more than 1 MiB: refused\n", kProgram);
-      return 1;
-    case InputEnd::kReadFailed:
-      std::fprintf(stderr, "%s: reading stdin failed (error %lu)\n", kProgram, GetLastError());
-      return 1;
-  }
-  return 1;
-}
-
 HDDEDATA Request(HCONV, HSZ item, UINT format) {
   if (format != CF_TEXT || DdeCmpStringHandles(item, most_recent_window) != 0) return nullptr;
   std::lock_guard<std::mutex> hold(reply_lock);
@@ -78,7 +64,8 @@ int main(int argc, char** argv) {
   const DWORD server = GetCurrentThreadId();
   int exit_code = 0;
   std::thread reader([&exit_code, server] {
-    exit_code = ExitCodeFor(ReadReports(ReadStdin, Publish));
+    const InputEnd end = ReadReports(ReadStdin, Publish);
+    exit_code = ExitCodeFor(end, "error " + std::to_string(GetLastError()));
     ddeml_service::Stop(server);
   });
   ddeml_service::Serve();
