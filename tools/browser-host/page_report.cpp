@@ -1,9 +1,9 @@
 #include "page_report.h"
 
-#include <cctype>
 #include <nlohmann/json.hpp>
 #include <type_traits>
 
+#include "no_case.h"
 #include "window_info_text.h"
 
 namespace {
@@ -20,13 +20,6 @@ bool ReadField(const nlohmann::json& object, const char* name, T& out) {
     if (!field->is_string()) return false;
   }
   out = field->get<T>();
-  return true;
-}
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
   return true;
 }
 
@@ -48,7 +41,6 @@ std::optional<PageReport> ParsePageReport(const std::string& json) {
 std::optional<std::string> ReplyText(const PageReport& report) {
   if (report.url.empty()) return std::nullopt;
   std::string url = report.url;
-  // Browsers write schemes in lower case, but an address may come in any.
   if (report.https_as_http && StartsWithNoCase(url, kHttps))
     url = kHttp + url.substr(kHttps.size());
   return WindowInfoText({url, report.title});

@@ -1,17 +1,8 @@
 #include "service_name.h"
 
-#include <cctype>
+#include "no_case.h"
 
 namespace {
-
-bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
-  if (text.size() < suffix.size()) return false;
-  for (std::size_t i = 0; i < suffix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + i])) !=
-        suffix[i])
-      return false;
-  return true;
-}
 
 bool NamesChromiumOrigin(const std::vector<std::string>& args) {
   for (const std::string& arg : args)
