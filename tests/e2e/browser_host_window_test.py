@@ -42,26 +42,20 @@ class BrowserHostWindowTest(DesktopTest):
         self.host.stdin.write(message)
         self.host.stdin.flush()
 
-    def assert_verdict(self, app, address, verdict, colour_index, shot_name):
-        app.wait_label_texts((address, verdict))
-        counts = app.verdict_pixels(self.desktop.screen.shot(shot_name))
-        self.assertGreater(counts[colour_index], 20, f"{verdict} not drawn in its colour")
-        self.assertEqual(counts[1 - colour_index], 0, "the other verdict's colour is drawn")
-
     def test_shows_the_page_follows_it_and_empties_when_the_host_ends(self):
         app = self.start_korvalin({"Korvalin.txt": RANGES,
                                    "browsers.txt": "Korvalin.Firefox\nKorvalin.Chromium\n"})
         # No page reported yet: the host refuses, the labels stay empty.
         app.wait_label_texts(("", ""))
         self.send(report("http://10.1.2.3/intranet/", "Intranet"))
-        self.assert_verdict(app, "10.1.2.3", INSIDE, 0, "inside")
+        app.wait_verdict("10.1.2.3", INSIDE, "inside")
         self.send(report("http://203.0.113.7/news/", "Новости \\\"дня\\\""))
-        self.assert_verdict(app, "203.0.113.7", OUTSIDE, 1, "outside")
+        app.wait_verdict("203.0.113.7", OUTSIDE, "outside")
         # An https page shows nothing unless the option is on.
         self.send(report("https://10.4.5.6/secure/"))
         app.wait_label_texts(("", ""))
         self.send(report("https://10.4.5.6/secure/", https_as_http=True))
-        self.assert_verdict(app, "10.4.5.6", INSIDE, 0, "https-as-http")
+        app.wait_verdict("10.4.5.6", INSIDE, "https-as-http")
         # The browser ends: stdin closes, the host and its name go.
         self.host.stdin.close()
         self.assertEqual(self.host.wait(10), 0)

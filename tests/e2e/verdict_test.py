@@ -31,18 +31,12 @@ class VerdictTest(DesktopTest):
         with open(self.page, "w") as f:
             f.write(reply)
 
-    def assert_verdict(self, app, address, verdict, colour_index, shot_name):
-        app.wait_label_texts((address, verdict))
-        counts = app.verdict_pixels(self.desktop.screen.shot(shot_name))
-        self.assertGreater(counts[colour_index], 20, f"{verdict} not drawn in its colour")
-        self.assertEqual(counts[1 - colour_index], 0, "the other verdict's colour is drawn")
-
     def test_follows_the_page_inside_then_outside_then_gone(self):
         app = self.start_korvalin({"Korvalin.txt": RANGES,
                                    "browsers.txt": "; the stand-in\nDemoBrowser\n"})
-        self.assert_verdict(app, "10.1.2.3", INSIDE, 0, "inside")
+        app.wait_verdict("10.1.2.3", INSIDE, "inside")
         self.show_page(OUTSIDE_PAGE)
-        self.assert_verdict(app, "203.0.113.7", OUTSIDE, 1, "outside")
+        app.wait_verdict("203.0.113.7", OUTSIDE, "outside")
         # An https page has no host the window can take: no verdict stands.
         self.show_page('"https://10.1.2.3/","Secure"')
         app.wait_label_texts(("", ""))
