@@ -1,0 +1,159 @@
+"""A private Wayland desktop for end-to-end tests: a headless Wayland
+compositor, with XWayland unless asked otherwise, and both variables set as
+a Wayland session sets them (WAYLAND_DISPLAY, DISPLAY for XWayland,
+XDG_SESSION_TYPE=wayland); a session bus and the accessibility bus; all in
+a temporary directory of its own, like Desktop.
+
+    with WaylandDesktop(KWIN) as desktop:
+        window = Korvalin(desktop, files).start().status_window()  # on XWayland
+        desktop.screen.shot("name", window)                         # that window's picture
+"""
+
+import os
+import re
+import shutil
+
+from desktop import Desktop, START_TIMEOUT, SCREEN_SIZE, _alive
+from screen import Screen
+from waiting import wait_until
+from windows import Windows
+
+SOCKET = "wayland-e2e"  # inside the desktop's own XDG_RUNTIME_DIR
+
+# Where X servers make their sockets; XWayland expects it to exist, as the
+# system makes it at boot for any X server.
+X11_SOCKET_DIR = "/tmp/.X11-unix"
+
+
+class Compositor:
+    """One headless compositor: how it is started and how it tells the
+    X display of its XWayland."""
+
+    name = ""
+    program = ""
+    desktop_name = ""  # XDG_CURRENT_DESKTOP in its sessions
+    # Whether an X window's root coordinates are where the compositor shows
+    # it: so on the screen its place is the one the program asked for.
+    shows_x_places = True
+
+    def installed(self):
+        return shutil.which(self.program) is not None
+
+    def argv(self, desktop, xwayland, reporter):
+        raise NotImplementedError
+
+    def x_session(self, desktop, process, reporter):
+        """{DISPLAY: ..., XAUTHORITY: ...} as the compositor gives them to
+        the programs of its session; None until known."""
+        return _reported_env(reporter, ("DISPLAY", "XAUTHORITY"))
+
+
+class Weston(Compositor):
+    name, program, desktop_name = "weston", "weston", "weston"
+    # Its X window manager places X windows by a rule of its own.
+    shows_x_places = False
+
+    def argv(self, desktop, xwayland, reporter):
+        width, height = desktop.screen_size
+        return (["weston", "--backend=headless-backend.so", "--use-pixman", f"--socket={SOCKET}",
+                 "--idle-time=0", f"--width={width}", f"--height={height}"]
+                + (["--xwayland"] if xwayland else []))
+
+    def x_session(self, desktop, process, reporter):
+        # Weston starts no program of the session; its log names the display.
+        match = re.search(r"xserver listening on display (:\d+)", process.errors())
+        return {"DISPLAY": match.group(1)} if match else None
+
+
+class KWin(Compositor):
+    name, program, desktop_name = "KWin", "kwin_wayland", "KDE"
+
+    def argv(self, desktop, xwayland, reporter):
+        # The installed binary has a file capability, which makes it refuse
+        # to run as root; a plain copy has none.
+        copy = desktop.path("kwin_wayland")
+        shutil.copyfile(shutil.which(self.program), copy)
+        os.chmod(copy, 0o755)
+        width, height = desktop.screen_size
+        return ([copy, "--virtual", "--socket", SOCKET, "--no-lockscreen", "--width", str(width),
+                 "--height", str(height)] + (["--xwayland"] if xwayland else []) + [reporter])
+
+
+class Mutter(Compositor):
+    name, program, desktop_name = "mutter", "mutter", "GNOME"
+
+    def argv(self, desktop, xwayland, reporter):
+        width, height = desktop.screen_size
+        return (["mutter", "--wayland", "--headless", "--virtual-monitor", f"{width}x{height}",
+                 f"--wayland-display={SOCKET}"] + ([] if xwayland else ["--no-x11"])
+                + ["--", reporter])
+
+
+WESTON, KWIN, MUTTER = Weston(), KWin(), Mutter()
+
+
+class WaylandDesktop(Desktop):
+    """A Desktop whose screen is a Wayland compositor's. With `xwayland`
+    (the default) `display`, `windows` and `screen` are XWayland's; without
+    it DISPLAY is not set and they are None."""
+
+    def __init__(self, compositor, xwayland=True, screen_size=SCREEN_SIZE):
+        super().__init__(screen_size)
+        self.compositor = compositor
+        self.xwayland = xwayland
+        self.display = self.windows = self.screen = None
+
+    def _start_servers(self):
+        # The compositor is a client of the session bus, so the bus comes first.
+        self._start_session_bus()
+        self._start_compositor()
+        self._start_accessibility_bus()
+
+    def _start_compositor(self):
+        if not self.compositor.installed():
+            raise AssertionError(f"{self.compositor.name} is not installed "
+                                 f"(scripts/setup.sh --tests installs it)")
+        if self.xwayland and not os.path.isdir(X11_SOCKET_DIR):
+            os.makedirs(X11_SOCKET_DIR, exist_ok=True)
+            os.chmod(X11_SOCKET_DIR, 0o1777)
+        reporter = self._session_reporter()
+        process = self._start_base(self.compositor.argv(self, self.xwayland, reporter),
+                                   self.compositor.name)
+        wait_until(lambda: _alive(process) and os.path.exists(
+            os.path.join(self.runtime_dir, SOCKET)), START_TIMEOUT,
+            what=f"{self.compositor.name}'s Wayland socket")
+        self.env.update({"WAYLAND_DISPLAY": SOCKET, "XDG_SESSION_TYPE": "wayland",
+                         "XDG_CURRENT_DESKTOP": self.compositor.desktop_name})
+        if not self.xwayland:
+            return
+        session = wait_until(
+            lambda: _alive(process) and self.compositor.x_session(self, process, reporter),
+            START_TIMEOUT, what=f"{self.compositor.name} to name its XWayland display")
+        self.env.update({k: v for k, v in session.items() if v})
+        self.display = self.env["DISPLAY"]
+        self.windows = Windows(self.env)
+        self.screen = Screen(self.env, self.path("screens"))
+        # The first X client also starts XWayland where it starts on demand.
+        wait_until(lambda: _alive(process) and self.windows.window_manager_running(),
+                   START_TIMEOUT, what=f"{self.compositor.name}'s X window manager")
+
+    def _session_reporter(self):
+        """A program for the compositor to start in its session: it writes
+        down the environment the session's programs get, then waits."""
+        path = self.path("session-reporter")
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\n"
+                    f"env > '{path}.env.new' && mv '{path}.env.new' '{path}.env'\n"
+                    "exec sleep 86400\n")
+        os.chmod(path, 0o755)
+        return path
+
+
+def _reported_env(reporter, names):
+    try:
+        with open(reporter + ".env") as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        return None
+    env = dict(line.split("=", 1) for line in lines if "=" in line)
+    return {name: env.get(name) for name in names} if env.get("DISPLAY") else None
