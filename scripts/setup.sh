@@ -54,6 +54,13 @@ tests=(
   python3-xdg
 )
 
+# Wayland desktops for the end-to-end tests: headless compositors with
+# XWayland (weston, and KWin with its usual window frame), and Qt's Wayland
+# plugin, which a Wayland session has and which Qt would pick by itself
+wayland=(
+  weston xwayland kwin-wayland kwin-style-breeze qt6-wayland
+)
+
 fuzz=(
   # clang with the libFuzzer and sanitizer run-times
   clang libclang-rt-14-dev
@@ -83,7 +90,7 @@ packages=("${build[@]}" "${run[@]}")
 for job in "$@"; do
   case $job in
   --demo) packages+=("${virtual_desktop[@]}") ;;
-  --tests) packages+=("${tests[@]}") ;;
+  --tests) packages+=("${tests[@]}" "${wayland[@]}") ;;
   --fuzz) packages+=("${fuzz[@]}") ;;
   --windows) packages+=("${windows[@]}") ;;
   --browsers) packages+=("${browsers[@]}") ;;
