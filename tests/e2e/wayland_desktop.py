@@ -10,6 +10,7 @@ a temporary directory of its own, like Desktop.
 """
 
 import os
+import pwd
 import re
 import shutil
 
@@ -35,17 +36,23 @@ class Compositor:
     # Whether an X window's root coordinates are where the compositor shows
     # it: so on the screen its place is the one the program asked for.
     shows_x_places = True
+    # What the programs of its session are told, and tests need too.
+    session_variables = ("DISPLAY", "XAUTHORITY")
 
     def installed(self):
         return shutil.which(self.program) is not None
 
+    def socket(self, desktop, process):
+        """The name of its Wayland socket once it is there, else None."""
+        return SOCKET if os.path.exists(os.path.join(desktop.runtime_dir, SOCKET)) else None
+
     def argv(self, desktop, xwayland, reporter):
         raise NotImplementedError
 
-    def x_session(self, desktop, process, reporter):
+    def x_session(self, desktop, process):
         """{DISPLAY: ..., XAUTHORITY: ...} as the compositor gives them to
         the programs of its session; None until known."""
-        return _reported_env(reporter, ("DISPLAY", "XAUTHORITY"))
+        return _reported_env(desktop, self.session_variables)
 
 
 class Weston(Compositor):
@@ -59,7 +66,7 @@ class Weston(Compositor):
                  "--idle-time=0", f"--width={width}", f"--height={height}"]
                 + (["--xwayland"] if xwayland else []))
 
-    def x_session(self, desktop, process, reporter):
+    def x_session(self, desktop, process):
         # Weston starts no program of the session; its log names the display.
         match = re.search(r"xserver listening on display (:\d+)", process.errors())
         return {"DISPLAY": match.group(1)} if match else None
@@ -87,6 +94,42 @@ class Mutter(Compositor):
         return (["mutter", "--wayland", "--headless", "--virtual-monitor", f"{width}x{height}",
                  f"--wayland-display={SOCKET}"] + ([] if xwayland else ["--no-x11"])
                 + ["--", reporter])
+
+
+class Sway(Compositor):
+    """Sway, with `config` (lines of its configuration) added to the few
+    lines a headless screen needs. Its headless backend refuses to run as
+    root: as root it runs as nobody, in the desktop's runtime directory,
+    which is then nobody's."""
+
+    name, program, desktop_name = "sway", "sway", "sway"
+    session_variables = ("DISPLAY", "SWAYSOCK")  # swaymsg finds sway by SWAYSOCK
+    NOBODY = 65534
+
+    def __init__(self, config=()):
+        self.config = list(config)
+
+    def argv(self, desktop, xwayland, reporter):
+        width, height = desktop.screen_size
+        path = desktop.path("sway.conf")
+        with open(path, "w") as f:
+            f.write("\n".join([f"output HEADLESS-1 mode {width}x{height}",
+                               f"xwayland {'enable' if xwayland else 'disable'}",
+                               *self.config, f"exec {reporter}", ""]))
+        os.chmod(path, 0o644)
+        run_as = []
+        if os.geteuid() == 0:
+            os.chmod(desktop.dir, 0o711)
+            os.chown(desktop.runtime_dir, self.NOBODY, self.NOBODY)
+            run_as = ["setpriv", f"--reuid={self.NOBODY}", f"--regid={self.NOBODY}",
+                      "--clear-groups", "--"]
+        return run_as + ["env", "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
+                         "WLR_RENDERER=pixman", "sway", "-c", path]
+
+    def socket(self, desktop, process):
+        # Sway names its socket itself; its session's programs are told.
+        return (_reported_env(desktop, ("WAYLAND_DISPLAY",), wanted="WAYLAND_DISPLAY")
+                or {}).get("WAYLAND_DISPLAY")
 
 
 WESTON, KWIN, MUTTER = Weston(), KWin(), Mutter()
@@ -119,15 +162,15 @@ class WaylandDesktop(Desktop):
         reporter = self._session_reporter()
         process = self._start_base(self.compositor.argv(self, self.xwayland, reporter),
                                    self.compositor.name)
-        wait_until(lambda: _alive(process) and os.path.exists(
-            os.path.join(self.runtime_dir, SOCKET)), START_TIMEOUT,
-            what=f"{self.compositor.name}'s Wayland socket")
-        self.env.update({"WAYLAND_DISPLAY": SOCKET, "XDG_SESSION_TYPE": "wayland",
+        socket = wait_until(
+            lambda: _alive(process) and self.compositor.socket(self, process),
+            START_TIMEOUT, what=f"{self.compositor.name}'s Wayland socket")
+        self.env.update({"WAYLAND_DISPLAY": socket, "XDG_SESSION_TYPE": "wayland",
                          "XDG_CURRENT_DESKTOP": self.compositor.desktop_name})
         if not self.xwayland:
             return
         session = wait_until(
-            lambda: _alive(process) and self.compositor.x_session(self, process, reporter),
+            lambda: _alive(process) and self.compositor.x_session(self, process),
             START_TIMEOUT, what=f"{self.compositor.name} to name its XWayland display")
         self.env.update({k: v for k, v in session.items() if v})
         self.display = self.env["DISPLAY"]
@@ -141,19 +184,32 @@ class WaylandDesktop(Desktop):
         """A program for the compositor to start in its session: it writes
         down the environment the session's programs get, then waits."""
         path = self.path("session-reporter")
+        report = _report_path(self)
         with open(path, "w") as f:
             f.write("#!/bin/sh\n"
-                    f"env > '{path}.env.new' && mv '{path}.env.new' '{path}.env'\n"
+                    # A session of another user (sway's, under root) lets
+                    # the tests' tools onto its X display.
+                    f'[ -z "$DISPLAY" ] || [ "$(id -u)" = {os.geteuid()} ] || '
+                    f"xhost +si:localuser:{pwd.getpwuid(os.geteuid()).pw_name} >/dev/null\n"
+                    f"env > '{report}.new' && mv '{report}.new' '{report}'\n"
                     "exec sleep 86400\n")
         os.chmod(path, 0o755)
         return path
 
 
-def _reported_env(reporter, names):
+def _report_path(desktop):
+    # In the runtime directory, which the session's own user can write.
+    return os.path.join(desktop.runtime_dir, "session.env")
+
+
+def _reported_env(desktop, names, wanted="DISPLAY"):
+    """The variables `names` as the session reporter found them; None
+    until it has reported, or while `wanted` is not among them (XWayland
+    not yet up)."""
     try:
-        with open(reporter + ".env") as f:
+        with open(_report_path(desktop)) as f:
             lines = f.read().splitlines()
     except FileNotFoundError:
         return None
     env = dict(line.split("=", 1) for line in lines if "=" in line)
-    return {name: env.get(name) for name in names} if env.get("DISPLAY") else None
+    return {name: env.get(name) for name in names} if env.get(wanted) else None

@@ -9,6 +9,7 @@ so and how to run without it.
                        KORVALIN_BUILD_DIR in the environment)
 """
 
+import json
 import os
 import shutil
 import subprocess
@@ -23,7 +24,7 @@ from korvalin import (BINARY, BROWSER_FILE, GREEN, INSIDE, RANGE_FILE, RED,  # n
                       STATUS_TITLE, Korvalin, assert_binary_exists)
 from status_window_test import free_display_number  # noqa: E402
 from waiting import wait_until  # noqa: E402
-from wayland_desktop import KWIN, MUTTER, WESTON, WaylandDesktop  # noqa: E402
+from wayland_desktop import KWIN, MUTTER, WESTON, Sway, WaylandDesktop  # noqa: E402
 
 FAKE_BROWSER = os.environ.get("FAKE_BROWSER_BIN", "")
 CMAKE = os.environ.get("KORVALIN_CMAKE", "cmake")
@@ -36,6 +37,9 @@ SHOTS = os.path.join(BUILD or tempfile.gettempdir(), "e2e-shots")
 PAGE = '"http://10.1.2.3/index.html","Ten"'
 FILES = {RANGE_FILE: "10.0.0.0/8\n", BROWSER_FILE: "Page\n"}
 WAYLAND_NATIVE = {"QT_QPA_PLATFORM": "wayland"}
+# The two lines of sway's configuration that README.md gives.
+SWAY_LINES = ('for_window [class="^Korvalin$"] move position 192 107',
+              "floating_minimum_size 1 x 1")
 
 
 def setUpModule():
@@ -145,6 +149,49 @@ class OnKWin(_KeptAtItsPlace, unittest.TestCase):
 class OnMutter(_KeptAtItsPlace, unittest.TestCase):
     COMPOSITOR = MUTTER
     OPTIONAL = True
+
+
+class OnSway(unittest.TestCase):
+    """Sway floats the window, centred and stretched to its smallest
+    floating size; README's two lines place it and keep its size."""
+
+    CASES = [
+        # (what, configuration, frame's corner at 192, 107, client size)
+        ("as sway comes", (), False, (104, 50)),
+        ("with README's two lines", SWAY_LINES, True, (104, 39)),
+    ]
+
+    def setUp(self):
+        if not shutil.which("sway"):
+            self.skipTest("sway is not installed")
+
+    def test_cases(self):
+        for what, config, placed, size in self.CASES:
+            with self.subTest(what), WaylandDesktop(Sway(config)) as desktop:
+                app = Korvalin(desktop, {RANGE_FILE: "10.0.0.0/8\n", BROWSER_FILE: ";\n"}).start()
+                window = app.status_window()
+                wait_until(lambda: sway_frame(desktop, window) is not None, 5.0,
+                           what="sway to manage the window")
+                frame, floating = sway_frame(desktop, window)
+                self.assertTrue(floating)
+                client = desktop.windows.geometry(window)
+                self.assertEqual((client.width, client.height), size)
+                self.assertEqual(frame == (192, 107), placed, f"frame at {frame}")
+
+
+def sway_frame(desktop, window):
+    """((x, y) of the frame's corner, floating) of an X window as sway's
+    layout tree has it; None while sway has not taken it."""
+    tree = subprocess.run(["swaymsg", "-r", "-t", "get_tree"], env=desktop.env,
+                          capture_output=True, text=True, check=True, timeout=10).stdout
+    nodes = [json.loads(tree)]
+    while nodes:
+        node = nodes.pop()
+        if node.get("window") == window:
+            rect, title = node["rect"], node["deco_rect"]
+            return (rect["x"], rect["y"] - title["height"]), node["type"] == "floating_con"
+        nodes += node.get("nodes", []) + node.get("floating_nodes", [])
+    return None
 
 
 class ChosenPlatform(unittest.TestCase):
