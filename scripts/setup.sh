@@ -55,10 +55,11 @@ tests=(
 )
 
 # Wayland desktops for the end-to-end tests: headless compositors with
-# XWayland (weston, and KWin with its usual window frame), and Qt's Wayland
-# plugin, which a Wayland session has and which Qt would pick by itself
+# XWayland (weston, KWin with its usual window frame, sway, whose session
+# runs as another user and lets the tests onto its display with xhost), and
+# Qt's Wayland plugin, which a Wayland session has and Qt would pick itself
 wayland=(
-  weston xwayland kwin-wayland kwin-style-breeze qt6-wayland
+  weston xwayland kwin-wayland kwin-style-breeze sway x11-xserver-utils qt6-wayland
 )
 
 fuzz=(
