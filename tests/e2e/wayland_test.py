@@ -128,6 +128,17 @@ class _KeptAtItsPlace(_WindowOnXWayland):
     def test_frame_at_192_107_above_others_and_off_the_taskbar(self):
         self.assert_placed_above_and_off_the_taskbar()
 
+    def test_stays_above_a_window_brought_to_the_front_over_it(self):
+        cover = self.desktop.spawn(["xmessage", "-geometry", "400x300+100+50", "over it"],
+                                   name="xmessage")
+        other = self.windows.wait_for("xmessage")
+        self.windows.activate(other)
+        stacking = wait_until(lambda: other in self.windows.stacking() and self.windows.stacking(),
+                              5.0, what="the window brought to the front in the stacking")
+        self.assertGreater(stacking.index(self.window), stacking.index(other),
+                           "the window is below the one brought to the front")
+        cover.stop()
+
     def test_comes_back_at_once_from_minimise(self):
         # Without a taskbar entry a minimised window would be lost.
         self.windows.iconify(self.window, "WM_CHANGE_STATE")
