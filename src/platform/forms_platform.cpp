@@ -23,11 +23,15 @@ bool RunsOnX11(const char* qt_qpa_platform) {
 }
 
 std::string NoX11DisplayMessage(const char* display, const char* wayland_display) {
-  if (IsSet(wayland_display))
-    return "korvalin: this Wayland session has no X server: XWayland is missing or not running, "
-           "and Korvalin needs it to keep its window at its place, above other windows and off "
-           "the taskbar. Install XWayland, or run Korvalin without it: "
-           "QT_QPA_PLATFORM=wayland korvalin";
+  if (IsSet(wayland_display)) {
+    std::string what = display != nullptr ? "cannot open the X display \"" + std::string(display) +
+                                                "\" of this Wayland session"
+                                          : std::string("this Wayland session has no X server");
+    return "korvalin: " + what +
+           ": XWayland is missing or not running, and Korvalin needs it to keep its window at its "
+           "place, above other windows and off the taskbar. Install XWayland, or run Korvalin "
+           "without it: QT_QPA_PLATFORM=wayland korvalin";
+  }
   std::string why = display != nullptr ? "cannot open the display \"" + std::string(display) + "\""
                                        : std::string("no display (DISPLAY is not set)");
   return "korvalin: " + why +
