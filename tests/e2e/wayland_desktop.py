@@ -13,6 +13,8 @@ import os
 import pwd
 import re
 import shutil
+import subprocess
+import tempfile
 
 from desktop import Desktop, START_TIMEOUT, SCREEN_SIZE, _alive
 from screen import Screen
@@ -62,9 +64,18 @@ class Weston(Compositor):
 
     def argv(self, desktop, xwayland, reporter):
         width, height = desktop.screen_size
+        # --debug offers the screenshooter protocol, for pictures of the screen.
         return (["weston", "--backend=headless-backend.so", "--use-pixman", f"--socket={SOCKET}",
-                 "--idle-time=0", f"--width={width}", f"--height={height}"]
+                 "--idle-time=0", f"--width={width}", f"--height={height}", "--debug"]
                 + (["--xwayland"] if xwayland else []))
+
+    def screenshot(self, desktop, path):
+        """Writes a picture of weston's whole output to `path`."""
+        with tempfile.TemporaryDirectory(dir=desktop.dir) as directory:
+            subprocess.run(["weston-screenshooter"], cwd=directory, env=desktop.env, check=True,
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
+            shot, = os.listdir(directory)
+            shutil.move(os.path.join(directory, shot), path)
 
     def x_session(self, desktop, process):
         # Weston starts no program of the session; its log names the display.
@@ -179,6 +190,13 @@ class WaylandDesktop(Desktop):
         # The first X client also starts XWayland where it starts on demand.
         wait_until(lambda: _alive(process) and self.windows.window_manager_running(),
                    START_TIMEOUT, what=f"{self.compositor.name}'s X window manager")
+
+    def screen_shot(self, name):
+        """A picture of the compositor's whole output, as a person sees it
+        (weston only)."""
+        path = self.screen.next_path(name)
+        self.compositor.screenshot(self, path)
+        return self.screen.read(path)
 
     def _session_reporter(self):
         """A program for the compositor to start in its session: it writes

@@ -152,6 +152,30 @@ class _KeptAtItsPlace(_WindowOnXWayland):
 class OnWeston(_WindowOnXWayland, unittest.TestCase):
     COMPOSITOR = WESTON
 
+    def test_shown_at_its_place_on_the_screen(self):
+        # Weston's X coordinates are not where it shows a window: find the
+        # client area on a picture of its screen, by the verdict's pixels.
+        self.app.wait_label_texts(("10.1.2.3", INSIDE))
+        screen = self.desktop.screen_shot("weston-screen")
+        shutil.copyfile(screen.path, os.path.join(SHOTS, "wayland-weston-screen.png"))
+        window = self.desktop.screen.shot("weston-window", self.window)
+        on_screen = green_corner(screen)
+        in_window = green_corner(window)
+        client = (on_screen[0] - in_window[0], on_screen[1] - in_window[1])
+        # Inside a frame whose corner is at 192, 107: a side border and a
+        # title bar lie between them.
+        self.assertTrue(192 < client[0] <= 192 + 16 and 107 < client[1] <= 107 + 40,
+                        f"client area at {client} on {screen.path}")
+
+
+def green_corner(image):
+    """(left, top) of the verdict's green pixels in a picture."""
+    found = [(x, y) for y in range(image.height) if image.count((0, y, image.width, 1), GREEN)
+             for x in range(image.width) if image.pixel(x, y) == GREEN]
+    if not found:
+        raise AssertionError(f"no verdict drawn in {image.path}")
+    return min(x for x, _ in found), min(y for _, y in found)
+
 
 class OnKWin(_KeptAtItsPlace, unittest.TestCase):
     COMPOSITOR = KWIN
