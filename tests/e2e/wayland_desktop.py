@@ -35,9 +35,6 @@ class Compositor:
     name = ""
     program = ""
     desktop_name = ""  # XDG_CURRENT_DESKTOP in its sessions
-    # Whether an X window's root coordinates are where the compositor shows
-    # it: so on the screen its place is the one the program asked for.
-    shows_x_places = True
     # What the programs of its session are told, and tests need too.
     session_variables = ("DISPLAY", "XAUTHORITY")
 
@@ -59,8 +56,6 @@ class Compositor:
 
 class Weston(Compositor):
     name, program, desktop_name = "weston", "weston", "weston"
-    # Its X window manager places X windows by a rule of its own.
-    shows_x_places = False
 
     def argv(self, desktop, xwayland, reporter):
         width, height = desktop.screen_size

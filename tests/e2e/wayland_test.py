@@ -133,8 +133,10 @@ class _KeptAtItsPlace(_WindowOnXWayland):
                                    name="xmessage")
         other = self.windows.wait_for("xmessage")
         self.windows.activate(other)
-        stacking = wait_until(lambda: other in self.windows.stacking() and self.windows.stacking(),
-                              5.0, what="the window brought to the front in the stacking")
+        def listed():
+            stacking = self.windows.stacking()
+            return stacking if other in stacking else None
+        stacking = wait_until(listed, 5.0, what="the window brought to the front in the stacking")
         self.assertGreater(stacking.index(self.window), stacking.index(other),
                            "the window is below the one brought to the front")
         cover.stop()
