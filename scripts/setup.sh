@@ -54,6 +54,14 @@ tests=(
   python3-xdg
 )
 
+# Wayland desktops for the end-to-end tests: headless compositors with
+# XWayland (weston, KWin with its usual window frame, sway, whose session
+# runs as another user and lets the tests onto its display with xhost), and
+# Qt's Wayland plugin, which a Wayland session has and Qt would pick itself
+wayland=(
+  weston xwayland kwin-wayland kwin-style-breeze sway x11-xserver-utils qt6-wayland
+)
+
 fuzz=(
   # clang with the libFuzzer and sanitizer run-times
   clang libclang-rt-14-dev
@@ -83,7 +91,7 @@ packages=("${build[@]}" "${run[@]}")
 for job in "$@"; do
   case $job in
   --demo) packages+=("${virtual_desktop[@]}") ;;
-  --tests) packages+=("${tests[@]}") ;;
+  --tests) packages+=("${tests[@]}" "${wayland[@]}") ;;
   --fuzz) packages+=("${fuzz[@]}") ;;
   --windows) packages+=("${windows[@]}") ;;
   --browsers) packages+=("${browsers[@]}") ;;
