@@ -208,8 +208,10 @@ class RegionOptimumTest(unittest.TestCase):
                 self.assertIn(f"written exactly it takes {exact_count(region)} block", report)
                 if least:
                     self.assertIn(f"wrongly: {least}.", report)
-                    self.assertIn(f"called inside: {size(called_inside)} address", report)
-                    self.assertIn(f"left outside: {size(left_outside)} address", report)
+                    for what, pieces in (("called inside", called_inside),
+                                         ("left outside", left_outside)):
+                        told = f"{size(pieces)} address" if pieces else "none"
+                        self.assertIn(f"{what}: {told}", report)
 
     def test_a_bad_line_writes_nothing_and_names_file_and_line(self):
         paths = self.write({"good.txt": "10.0.0.0/8\n", "bad.txt": "# fine\n10.0.0.0/8\n10.1.2.3/16\n"})

@@ -18,10 +18,10 @@ std::string Piece(const AddressRun& run) {
 }
 
 std::string Misjudged(const char* what, const char* verdict, std::vector<AddressRun> pieces) {
+  if (pieces.empty()) return "  " + std::string(what) + ": none\n";
   std::string text = "  " + std::string(what) + ": " +
                      Count(AddressTotal(pieces), "address", "addresses") + " in " +
                      Count(pieces.size(), "piece", "pieces") + ", which Korvalin calls " + verdict;
-  if (pieces.empty()) return text + "\n";
   // The largest first; of equal size, the lower first.
   std::stable_sort(pieces.begin(), pieces.end(),
                    [](const AddressRun& a, const AddressRun& b) { return a.Size() > b.Size(); });
