@@ -12,9 +12,11 @@
 // and of those one with the fewest blocks. It is exact: a dynamic programme
 // over the binary tree of prefixes, the budget of blocks as second index,
 // visiting only the prefixes that hold both addresses of the set and
-// others. Time about (prefixes visited) × N, memory one byte per prefix
-// visited and budget; the prefixes visited are at most 32 for each end of a
-// run of the set.
+// others, at most 32 for each end of a run of the set. No half gets more of
+// the budget than blocks it could use, so the time is about N × (prefixes
+// visited + the blocks that write the set exactly), as for any budget
+// shared down a tree; the memory a node and a byte per useful budget for
+// each prefix visited.
 //
 // Limits: N from 1 to kMostBlocks; each weight from 1 to kMostWeight, so
 // that every cost, at most kMostWeight × 2^32, fits in 64 bits with room.
