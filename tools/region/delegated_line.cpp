@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "decimal_text.h"
 #include "ipv4_text.h"
 
 namespace {
@@ -35,16 +36,6 @@ bool IsVersion(std::string_view field) {
   return true;
 }
 
-std::optional<std::uint64_t> Count(std::string_view text) {
-  if (text.empty() || text.size() > 10) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return value;
-}
-
 DelegatedLine Error(std::string text) { return {DelegatedLine::Kind::kError, {}, std::move(text)}; }
 
 }  // namespace
@@ -72,7 +63,7 @@ DelegatedLine ReadDelegatedLine(std::string_view line, const std::optional<std::
   if (!start)
     return Error("the start of an ipv4 record, \"" + std::string(fields[3]) +
                  "\", is no dotted quad");
-  const std::optional<std::uint64_t> count = Count(fields[4]);
+  const std::optional<std::uint64_t> count = ParseDecimal(fields[4], 10);
   if (!count || *count == 0 || *start + *count > kAddressCount)
     return Error("the count of an ipv4 record, \"" + std::string(fields[4]) +
                  "\", is no number of addresses from 1 to the end of the address space");

@@ -1,5 +1,6 @@
 #include "region_line.h"
 
+#include "decimal_text.h"
 #include "delegated_line.h"
 #include "ipv4_text.h"
 
@@ -19,14 +20,9 @@ RegionLine Error(std::string text) { return {RegionLine::Kind::kError, {}, std::
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::optional<int> PrefixLength(std::string_view text) {
-  if (text.empty() || text.size() > 2) return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value > 32) return std::nullopt;
-  return value;
+  const std::optional<std::uint64_t> value = ParseDecimal(text, 2);
+  if (!value || *value > 32) return std::nullopt;
+  return static_cast<int>(*value);
 }
 
 RegionLine Block(std::string_view text) {

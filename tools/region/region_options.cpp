@@ -2,18 +2,15 @@
 
 #include <functional>
 
+#include "decimal_text.h"
+
 namespace {
 
 // A whole number from `least` to `most`, in decimal digits alone.
 std::optional<std::uint64_t> Number(const std::string& text, std::uint64_t least,
                                     std::uint64_t most) {
-  if (text.empty() || text.size() > 10) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (value < least || value > most) return std::nullopt;
+  const std::optional<std::uint64_t> value = ParseDecimal(text, 10);
+  if (!value || *value < least || *value > most) return std::nullopt;
   return value;
 }
 
