@@ -69,11 +69,12 @@ class PrefixInstallTest(unittest.TestCase):
 
     def test_programs_are_found_on_a_path_of_the_prefix_alone(self):
         env = dict(os.environ, PATH=os.path.join(self.prefix, "bin"))
-        for name in ("korvalin", "korvalin-launch", "korvalin-chromium", "korvalin-check"):
+        for name in ("korvalin", "korvalin-launch", "korvalin-chromium", "korvalin-check",
+                     "korvalin-region"):
             with self.subTest(program=name):
                 found = run(["/bin/sh", "-c", 'command -v "$1"', "sh", name], env=env)
                 self.assertEqual(found.stdout.strip(), os.path.join(self.prefix, "bin", name))
-        for name in ("korvalin-launch", "korvalin-chromium", "korvalin-check"):
+        for name in ("korvalin-launch", "korvalin-chromium", "korvalin-check", "korvalin-region"):
             with self.subTest(help=name):
                 helped = run([name, "--help"],
                              env=dict(os.environ, PATH=env["PATH"] + ":/usr/bin:/bin"))
