@@ -70,6 +70,9 @@ HOSTILE = (
 FOLLOW_TIMEOUT = 20.0
 # How long "stays empty" is watched: several ticks.
 EMPTY_SECONDS = 3.0
+# How long a hostile page's verdict is watched: the browser can take some
+# seconds to hand over an address or title of a megabyte.
+HOSTILE_SECONDS = 8.0
 
 
 class Installed:
@@ -200,7 +203,7 @@ class ExtensionTest(DesktopTest):
             self.assert_window_shows(app, FIRST, f"first page before {page.title}")
             browser.open_tab(page.url)
             self.assert_window_shows(app, page, page.title)
-            deadline = time.monotonic() + EMPTY_SECONDS
+            deadline = time.monotonic() + HOSTILE_SECONDS
             while time.monotonic() < deadline:
                 self.assertEqual(app.label_texts()[0], page.address,
                                  f"{page.title} ({script}): the window let go of the page")
