@@ -169,11 +169,12 @@ std::string RangeFileEndText(const RangeFileReport& report, const ReportStyle& s
     text += "  " + unread + (rest.Count() == 1 ? " is" : " are") + " not read (" +
             LinesText(rest.Count()) + " after the one that stops loading).\n";
     if (rest.next_stop) text += RangeLineText(name, *rest.next_stop, style);
-    text += "      Of them, " + std::to_string(rest.errors) +
-            (rest.errors == 1 ? " gives an error" : " give an error") + " and " +
-            std::to_string(rest.warned) + " more " +
-            (rest.warned == 1 ? "loads with a warning" : "load with warnings") +
-            ", as the next start would read them once the lines before are mended.\n";
+    // The next start reads them once the lines before are mended.
+    text += "      Of them, " + std::to_string(rest.warned) +
+            (rest.warned == 1 ? " loads with a warning and " : " load with warnings and ") +
+            std::to_string(rest.errors) +
+            (rest.errors == 1 ? " gives an error" : " give an error") +
+            (rest.next_stop ? ", the first shown above.\n" : ".\n");
   }
   if (report.file_error) {
     text += "  " + FileErrorText(name, *report.file_error, style);
