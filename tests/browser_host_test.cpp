@@ -2,7 +2,9 @@
 // stdin and asks it the page query over the local DDE, as Korvalin does.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "native_frame.h"
+#include "other_user.h"
 #include "page_query_client.h"
 #include "runtime_dir.h"
 #include "tool_process.h"
@@ -203,6 +206,21 @@ TEST_F(BrowserHostTest, StartedByNoKnownBrowserItSaysSoAndOffersNothing) {
     EXPECT_NE(host.StandardError().find("usage: korvalin-browser-host"), std::string::npos);
     EXPECT_TRUE(RendezvousEmpty());
   }
+}
+
+// A rendezvous directory another user made first: the host cannot offer its
+// name, and says where and whose the directory is.
+TEST_F(BrowserHostTest, ARefusedDirectoryIsNamedWithItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a directory of another user needs root";
+  ASSERT_EQ(mkdir(runtime_.Rendezvous().c_str(), 0700), 0);
+  ASSERT_EQ(chown(runtime_.Rendezvous().c_str(), kNobody, kNobody), 0);
+  HostProcess host(kChromiumArgs);
+  EXPECT_TRUE(ExitedWith(host.WaitExit(10), 1));
+  EXPECT_NE(
+      host.StandardError().find("cannot offer the service \"Korvalin.Chromium\": " +
+                                runtime_.Rendezvous() + " is a directory of uid 65534 (nobody)"),
+      std::string::npos)
+      << host.StandardError();
 }
 
 TEST_F(BrowserHostTest, HelpGoesToStdout) {

@@ -102,10 +102,12 @@ int main(int argc, char** argv) {
   }
   DdeStringHandle name = DdeCreateStringHandle(inst, service.c_str(), CP_WINANSI);
   if (name == nullptr || !DdeNameService(inst, name, DNS_REGISTER)) {
-    const std::string refusal = dde::RendezvousRefusal(dde::RendezvousPath());
-    std::fprintf(stderr, "korvalin-browser-host: cannot offer the service \"%s\" in %s%s%s\n",
-                 service.c_str(), dde::RendezvousPath().c_str(), refusal.empty() ? "" : ": ",
-                 refusal.c_str());
+    // A refused directory is named with what is there and whose it is.
+    const std::string dir = dde::RendezvousPath();
+    const std::string refusal = dde::RendezvousRefusal(dir);
+    std::fprintf(stderr, "korvalin-browser-host: cannot offer the service \"%s\"%s%s\n",
+                 service.c_str(), refusal.empty() ? " in " : ": ",
+                 (refusal.empty() ? dir : refusal).c_str());
     DdeUninitialize(inst);
     return 1;
   }
