@@ -26,7 +26,9 @@ extern char** environ;
 
 class ToolProcess {
  public:
-  enum class Stdin { kNull, kPipe };
+  // kNonBlockingPipe: a pipe whose reading end the program gets with
+  // O_NONBLOCK set, as some parents hand it over.
+  enum class Stdin { kNull, kPipe, kNonBlockingPipe };
 
   // Runs `program` with `args`. `environment` adds or changes variables; a
   // value of nullopt removes one. With Stdin::kPipe the test writes the
@@ -52,15 +54,18 @@ class ToolProcess {
     envp.push_back(nullptr);
 
     int in[2] = {-1, -1};
-    if (stdin_from == Stdin::kPipe) {
+    const bool piped = stdin_from != Stdin::kNull;
+    if (piped) {
       // A write to a program that has ended then fails with EPIPE instead
       // of ending the test.
       signal(SIGPIPE, SIG_IGN);
       if (pipe2(in, O_CLOEXEC) != 0) return;
+      // The flag belongs to the pipe's open end, which the program shares.
+      if (stdin_from == Stdin::kNonBlockingPipe) fcntl(in[0], F_SETFL, O_NONBLOCK);
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (stdin_from == Stdin::kPipe)
+    if (piped)
       posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     else
       posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -70,7 +75,7 @@ class ToolProcess {
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
-    if (stdin_from == Stdin::kPipe) {
+    if (piped) {
       close(in[0]);
       stdin_ = in[1];
     }

@@ -57,6 +57,11 @@ class TDdeClientTrace {
   virtual void Requested(TDdeOutcome outcome) = 0;
 };
 
+// Why the meeting place of servers failed its checks, for a person: the
+// directory, what is there and whose it is. Empty where it passes them, and
+// on a system whose DDE has no such place.
+AnsiString DdeRendezvousRefusal();
+
 // Sets the trace that every TDdeClientConv of the process reports to; null
 // for none. The trace is called on the thread of the conversation.
 void SetDdeClientTrace(TDdeClientTrace* trace);

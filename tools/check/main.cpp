@@ -49,24 +49,34 @@ class Output {
   bool quiet_;
 };
 
+// Reads the range file and writes its report as it reads, so that a long
+// file costs no more memory than its longest line.
+RangeFileReport PrintRangeFile(const Output& out) {
+  out.Print(RangeFileHeading(kRangeFileName));
+  RangeFileReport ranges = CheckRangeFile([&](const RangeLineReport& line) {
+    out.Print(RangeLineText(kRangeFileName, line, out.Style()));
+  });
+  out.Print(RangeFileEndText(ranges, out.Style()));
+  return ranges;
+}
+
 int Report(const Output& out) {
-  const RangeFileReport ranges = CheckRangeFile();
+  const RangeFileReport ranges = PrintRangeFile(out);
   const BrowserListReport list = CheckBrowserList();
   LoadedWindow loaded;
   Load(loaded);
   const TickReport tick = RunTick(loaded.window);
-  out.Print(RangeFileText(ranges, out.Style()) + "\n" +
-            BrowserListText(list, loaded.range_loaded, out.Style()) + "\n" +
+  out.Print("\n" + BrowserListText(list, loaded.range_loaded, out.Style()) + "\n" +
             TickText(tick, out.Style()));
   const bool fine = ranges.Loads() && !list.file_error && tick.ShowsVerdict();
   return fine ? kAllFine : kProblem;
 }
 
 int TestAddress(const Output& out, const std::string& address, bool look_up) {
-  const RangeFileReport ranges = CheckRangeFile();
+  const RangeFileReport ranges = PrintRangeFile(out);
   LoadedWindow loaded;
   Load(loaded);
-  std::string text = RangeFileText(ranges, out.Style()) + "\n";
+  std::string text = "\n";
   AnsiString dotted = address;
   if (look_up) {
     dotted.clear();

@@ -54,6 +54,7 @@ class TickRecorder : public TTickView, public TDdeClientTrace {
       asked.outcome = FromFailure(*request_);
     else if (connect_)
       asked.outcome = FromFailure(*connect_);
+    if (asked.outcome == BrowserOutcome::kUnsafeRendezvous) asked.refusal = DdeRendezvousRefusal();
     if (!reply.empty()) report_.chosen = static_cast<int>(report_.browsers.size());
     report_.browsers.push_back(std::move(asked));
     connect_.reset();

@@ -32,6 +32,8 @@ struct AskedBrowser {
   BrowserOutcome outcome = BrowserOutcome::kOther;
   std::optional<StartAttempt> start;
   AnsiString reply;  // as the page query gives it
+  // With kUnsafeRendezvous: the directory, what is there and whose it is.
+  std::string refusal;
 };
 
 // Why a kept reply gets no verdict, or what its host will meet.

@@ -24,7 +24,8 @@ constexpr const char* kAbout =
     "once it accepts conversations; runs until SIGTERM or SIGINT, then\n"
     "removes its socket and exits 0.\n";
 constexpr const char* kSystemNote =
-    "The rendezvous directory is $XDG_RUNTIME_DIR/dde, or /tmp/dde-<uid>.\n";
+    "The rendezvous directory is $XDG_RUNTIME_DIR/dde; without it, /run/user/<uid>/dde\n"
+    "or ~/.dde.\n";
 
 DdeAnswer AnswerNow(const Options& options) {
   std::optional<std::string> reply = CurrentReply(options);
