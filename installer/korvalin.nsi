@@ -42,6 +42,8 @@ SetCompressor /SOLID lzma
 !define CHROME_HOST_KEY "Software\Google\Chrome\NativeMessagingHosts\${HOST_NAME}"
 !define CHROMIUM_HOST_KEY "Software\Chromium\NativeMessagingHosts\${HOST_NAME}"
 !define EDGE_HOST_KEY "Software\Microsoft\Edge\NativeMessagingHosts\${HOST_NAME}"
+; The switch with which the uninstaller's copy only removes the uninstaller.
+!define REMOVE_UNINSTALLER "/REMOVE_UNINSTALLER"
 !define FIREFOX_MANIFEST_NAME "${HOST_NAME}.firefox.json"
 !define CHROMIUM_MANIFEST_NAME "${HOST_NAME}.chromium.json"
 
@@ -225,17 +227,39 @@ Function .onInit
 FunctionEnd
 
 ; Run with _?= (the quiet uninstall), the uninstaller is the very program in
-; the install folder: Windows keeps a running program's file but lets it be
-; moved, so it goes to the temporary folder, which the install folder then
-; no longer holds; it is deleted there at the next start when the system
-; allows it. Run from its copy (the entry in Settings), it is deleted at once.
+; the install folder, whose file cannot be deleted while it runs. So a copy
+; of it in the temporary folder waits for it to end and then deletes it, and
+; the install folder when that is empty; the copy stays there, as the copy
+; does that an uninstaller started without _?= runs from. Run from that copy
+; (the entry in Settings), the uninstaller deletes the file at once.
 Function un.RemoveSelf
   Delete "$INSTDIR\uninstall.exe"
   ${If} ${FileExists} "$INSTDIR\uninstall.exe"
     GetTempFileName $0
     Delete $0
-    Rename "$INSTDIR\uninstall.exe" $0
-    Delete /REBOOTOK $0
+    CreateDirectory $0
+    CopyFiles /SILENT "$EXEPATH" "$0\uninstall.exe"
+    Exec '"$0\uninstall.exe" /S ${REMOVE_UNINSTALLER} _?=$INSTDIR'
+  ${EndIf}
+FunctionEnd
+
+; The copy's whole work: at most 30 s for the uninstaller to end.
+Function un.onInit
+  ${un.GetParameters} $R0
+  ClearErrors
+  ${un.GetOptions} $R0 "${REMOVE_UNINSTALLER}" $R1
+  ${IfNot} ${Errors}
+    StrCpy $R2 0
+    ${Do}
+      Delete "$INSTDIR\uninstall.exe"
+      ${IfNot} ${FileExists} "$INSTDIR\uninstall.exe"
+        ${ExitDo}
+      ${EndIf}
+      Sleep 100
+      IntOp $R2 $R2 + 1
+    ${LoopUntil} $R2 >= 300
+    RMDir "$INSTDIR"
+    Quit
   ${EndIf}
 FunctionEnd
 

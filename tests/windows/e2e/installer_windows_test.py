@@ -151,10 +151,14 @@ class InstallerCase(KorvalinCase):
         # The switches are blank-separated; the folders of these tests hold no blank.
         return wine_command(self.prefix, program, *switches.split())[0]
 
-    def uninstall(self):
+    def uninstall(self, instdir=None):
         self.assertEqual(self.quiet_uninstall(), 0, "the silent uninstall failed")
         self.assertIsNone(self.registry_value(UNINSTALL_KEY, "DisplayName"),
                           "the uninstaller had not finished when it ended")
+        # Its own file goes a moment after it ended.
+        uninstaller = os.path.join(self.unix(instdir or self.instdir), "uninstall.exe")
+        self.assertTrue(wait_until(lambda: not os.path.exists(uninstaller), timeout=30),
+                        "the uninstaller is left behind")
 
     def registry_value(self, key, name=None):
         """The value `name` (None: the default value) of `key`, or None."""
@@ -345,7 +349,6 @@ class SilentUninstall(InstallerCase):
     def test_removes_everything_it_installed_and_keeps_the_users_files(self):
         self.install("/AUTOSTART=1")
         folder = self.users_folder()
-        os.makedirs(folder)
         mine = {"Korvalin.txt": b"192.168.0.0/16\r\n", "browsers.txt": b"Korvalin.Firefox\r\n"}
         for name, text in mine.items():
             with open(os.path.join(folder, name), "wb") as f:
@@ -398,7 +401,7 @@ class SilentUninstall(InstallerCase):
         self.install("/D=" + instdir)
         self.assertEqual(self.installed_files(instdir),
                          self.installed_files_expected() | set(mine))
-        self.uninstall()
+        self.uninstall(instdir)
         self.assertEqual(self.installed_files(instdir), set(mine), "only the person's files stay")
         for name, data in mine.items():
             with self.subTest(name):
