@@ -101,7 +101,7 @@ class HomeUninstallTest(unittest.TestCase):
     README_UNINSTALL = """
 xargs -d '\\n' rm -f -- < "$1/install_manifest.txt"
 rmdir ~/.local/share/korvalin/extension/chromium ~/.local/share/korvalin/extension \\
-      ~/.local/share/korvalin ~/.local/libexec/korvalin
+      ~/.local/share/korvalin ~/.local/share/doc/korvalin ~/.local/libexec/korvalin
 """
 
     def test_leaves_no_file_and_no_folder_of_korvalin_in_the_home(self):
