@@ -318,7 +318,6 @@ class StartMenuEntry(InstallerCase):
         self.assertTrue(os.path.exists(os.path.join(folder, "Korvalin.txt")))
         self.close_korvalin()
 
-
     def test_check_entry_opens_a_console_with_the_report_of_the_users_files(self):
         self.install()
         code, shortcut = wintool("shortcut", self.start_menu_entry("Korvalin check"),
