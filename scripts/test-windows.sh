@@ -7,7 +7,7 @@
 # ctest, so `-R NAME` runs only the tests named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build-windows.sh
+bash scripts/build-windows.sh --tests
 
 build=$PWD/build-windows
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all

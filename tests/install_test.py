@@ -95,5 +95,33 @@ class PrefixInstallTest(unittest.TestCase):
         self.assertEqual(entry["Exec"], os.path.join(self.prefix, "bin", "korvalin-launch"))
 
 
+class HomeUninstallTest(unittest.TestCase):
+    """The README's way out of a home install: remove every file of the
+    build's install manifest, then Korvalin's own folders left empty."""
+
+    README_UNINSTALL = """
+xargs -d '\\n' rm -f -- < "$1/install_manifest.txt"
+rmdir ~/.local/share/korvalin/extension/chromium ~/.local/share/korvalin/extension \\
+      ~/.local/share/korvalin ~/.local/share/doc/korvalin ~/.local/libexec/korvalin
+"""
+
+    def test_leaves_no_file_and_no_folder_of_korvalin_in_the_home(self):
+        home = tempfile.mkdtemp(prefix="korvalin-uninstall-home-")
+        self.addCleanup(shutil.rmtree, home)
+        # A file of the person's in a folder the install writes into too.
+        mine = os.path.join(home, ".local", "share", "applications", "mine.desktop")
+        os.makedirs(os.path.dirname(mine))
+        open(mine, "w").close()
+        install(home, {}, "--prefix", os.path.join(home, ".local"))
+        done = subprocess.run(["sh", "-ec", self.README_UNINSTALL, "sh", BUILD],
+                              env=dict(os.environ, HOME=home), capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        left = []
+        for folder, folders, files in os.walk(home):
+            left += [os.path.relpath(os.path.join(folder, name), home)
+                     for name in files + [f for f in folders if "korvalin" in f.lower()]]
+        self.assertEqual(left, [".local/share/applications/mine.desktop"])
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
