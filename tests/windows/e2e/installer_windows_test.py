@@ -36,6 +36,7 @@ PROGRAMS = (
     "korvalin-launch.exe",
     "korvalin-browser-host.exe",
     "korvalin-check.exe",
+    "korvalin-region.exe",
 )
 HOST_NAME = "korvalin.browser_host"
 FIREFOX_ID = "page-watch@korvalin.invalid"
