@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "platform/winexec.h"
 #include "shown_text.h"
 
