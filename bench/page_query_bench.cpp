@@ -10,7 +10,7 @@
 
 #include "Unit1_core.h"
 #include "bench_browsers.h"
-#include "platform/dde_frame.h"
+#include "platform/dde/dde_frame.h"
 #include "socket_floor.h"
 
 namespace {

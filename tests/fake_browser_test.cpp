@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fake_browser_process.h"
-#include "platform/dde_rendezvous.h"
+#include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeml.h"
 #include "runtime_dir.h"
 

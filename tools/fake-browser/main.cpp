@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "options.h"
-#include "platform/dde_rendezvous.h"
+#include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeml.h"
 #include "stop_signals.h"
 

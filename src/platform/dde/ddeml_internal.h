@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dde_socket.h"
+#include "platform/dde/dde_socket.h"
 #include "platform/ddeml.h"
 
 namespace dde {

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <new>
 
-#include "platform/dde_frame.h"
-#include "platform/dde_names_file.h"
-#include "platform/dde_rendezvous.h"
-#include "platform/dde_socket.h"
-#include "platform/ddeml_internal.h"
+#include "platform/dde/dde_frame.h"
+#include "platform/dde/dde_names_file.h"
+#include "platform/dde/dde_rendezvous.h"
+#include "platform/dde/dde_socket.h"
+#include "platform/dde/ddeml_internal.h"
 
 namespace dde {
 
