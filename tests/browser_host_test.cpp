@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "native_frame.h"
 #include "page_query_client.h"
 #include "runtime_dir.h"
-#include "tool_process.h"
 
 namespace {
 
@@ -31,10 +31,10 @@ std::string Report(const std::string& url, const std::string& title) {
   return NativeFrame(R"({"url":")" + url + R"(","title":")" + title + R"("})");
 }
 
-class HostProcess : public ToolProcess {
+class HostProcess : public ChildProcess {
  public:
   explicit HostProcess(std::vector<std::string> args)
-      : ToolProcess(BROWSER_HOST_PATH, std::move(args), {}, Stdin::kPipe) {}
+      : ChildProcess(BROWSER_HOST_PATH, std::move(args), {{}, Stdin::kPipe}) {}
 };
 
 class BrowserHostTest : public ::testing::Test {
