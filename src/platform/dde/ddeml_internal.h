@@ -2,11 +2,14 @@
 // halves. Not for use outside them.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/dde/dde_socket.h"
@@ -49,34 +52,86 @@ struct Instance {
   std::vector<DdeConvHandle> server_conversations;
 };
 
-// Every live instance and handle of the process. The lock guards only the
-// maps; a found object is used without it, by the thread that owns it, so
-// no wait ever happens under the lock.
+// The live objects of one kind of handle, by number. A found object is used
+// without the lock, by the thread that owns it, so no wait ever happens
+// under it. Numbers come from a counter that tables may share: the tables
+// of conversations and strings share one, so that a handle of one kind
+// never names an object of the other.
+template <class Handle, class Entry>
+class HandleTable {
+ public:
+  explicit HandleTable(std::atomic<std::uintptr_t>& next) : next_(next) {}
+
+  Handle Add(std::shared_ptr<Entry> entry) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::uintptr_t id = next_++;
+    entries_[id] = std::move(entry);
+    return ToHandle(id);
+  }
+
+  std::shared_ptr<Entry> Find(Handle handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = entries_.find(ToId(handle));
+    return found == entries_.end() ? nullptr : found->second;
+  }
+
+  // Removes the object from the table and gives it, or null.
+  std::shared_ptr<Entry> Take(Handle handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = entries_.find(ToId(handle));
+    if (found == entries_.end()) return nullptr;
+    std::shared_ptr<Entry> entry = std::move(found->second);
+    entries_.erase(found);
+    return entry;
+  }
+
+  // The handles of the objects that belong to instance `inst`.
+  std::vector<Handle> HandlesOf(DdeInstId inst) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Handle> handles;
+    for (const auto& [id, entry] : entries_)
+      if (entry->inst == inst) handles.push_back(ToHandle(id));
+    return handles;
+  }
+
+  // Removes every object that belongs to instance `inst`.
+  void RemoveOf(DdeInstId inst) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end();)
+      it = it->second->inst == inst ? entries_.erase(it) : std::next(it);
+  }
+
+ private:
+  static std::uintptr_t ToId(Handle handle) {
+    if constexpr (std::is_pointer_v<Handle>)
+      return reinterpret_cast<std::uintptr_t>(handle);
+    else
+      return static_cast<std::uintptr_t>(handle);
+  }
+  static Handle ToHandle(std::uintptr_t id) {
+    if constexpr (std::is_pointer_v<Handle>)
+      return reinterpret_cast<Handle>(id);
+    else
+      return static_cast<Handle>(id);
+  }
+
+  std::atomic<std::uintptr_t>& next_;
+  std::mutex mutex_;
+  std::map<std::uintptr_t, std::shared_ptr<Entry>> entries_;
+};
+
+// Every live instance and handle of the process.
 class Registry {
+ private:
+  std::atomic<std::uintptr_t> next_instance_{1};
+  std::atomic<std::uintptr_t> next_handle_{1};
+
  public:
   static Registry& Get();
 
-  DdeInstId AddInstance(std::shared_ptr<Instance> instance);
-  std::shared_ptr<Instance> FindInstance(DdeInstId inst);
-  std::shared_ptr<Instance> TakeInstance(DdeInstId inst);
-
-  DdeConvHandle AddConversation(std::shared_ptr<Conversation> conversation);
-  std::shared_ptr<Conversation> FindConversation(DdeConvHandle handle);
-  std::shared_ptr<Conversation> TakeConversation(DdeConvHandle handle);
-  std::vector<DdeConvHandle> ConversationsOf(DdeInstId inst);
-
-  DdeStringHandle AddString(std::shared_ptr<StringEntry> entry);
-  std::shared_ptr<StringEntry> FindString(DdeStringHandle handle);
-  std::shared_ptr<StringEntry> TakeString(DdeStringHandle handle);
-  void RemoveStringsOf(DdeInstId inst);
-
- private:
-  std::mutex mutex_;
-  DdeInstId next_instance_ = 1;
-  std::uintptr_t next_handle_ = 1;
-  std::map<DdeInstId, std::shared_ptr<Instance>> instances_;
-  std::map<std::uintptr_t, std::shared_ptr<Conversation>> conversations_;
-  std::map<std::uintptr_t, std::shared_ptr<StringEntry>> strings_;
+  HandleTable<DdeInstId, Instance> instances{next_instance_};
+  HandleTable<DdeConvHandle, Conversation> conversations{next_handle_};
+  HandleTable<DdeStringHandle, StringEntry> strings{next_handle_};
 };
 
 // Records `error` as the instance's last error; gives false or null for a
