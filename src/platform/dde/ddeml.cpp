@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/ascii.h"
 #include "platform/dde/dde_frame.h"
 #include "platform/dde/dde_names_file.h"
 #include "platform/dde/dde_rendezvous.h"
@@ -30,10 +31,7 @@ bool Fail(DdeInstId inst, unsigned error) {
 }
 
 int CompareNames(const std::string& a, const std::string& b) {
-  auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a')
-                                : static_cast<unsigned char>(c);
-  };
+  auto lower = [](char c) { return static_cast<unsigned char>(ascii::Lower(c)); };
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
     if (lower(a[i]) != lower(b[i])) return lower(a[i]) < lower(b[i]) ? -1 : 1;
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
