@@ -52,6 +52,8 @@ tests=(
   desktop-file-utils appstream lintian dpkg-dev fakeroot
   # the autostart test starts the entry as openbox's session does at login
   python3-xdg
+  # the style tests: C++ formatting and the shell scripts' checker
+  clang-format shellcheck
 )
 
 # Wayland desktops for the end-to-end tests: headless compositors with

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "native_frame.h"
 #include "other_user.h"
 #include "page_query_client.h"
 #include "runtime_dir.h"
-#include "tool_process.h"
 
 namespace {
 
@@ -34,10 +34,10 @@ std::string Report(const std::string& url, const std::string& title) {
   return NativeFrame(R"({"url":")" + url + R"(","title":")" + title + R"("})");
 }
 
-class HostProcess : public ToolProcess {
+class HostProcess : public ChildProcess {
  public:
   explicit HostProcess(std::vector<std::string> args, Stdin stdin_from = Stdin::kPipe)
-      : ToolProcess(BROWSER_HOST_PATH, std::move(args), {}, stdin_from) {}
+      : ChildProcess(BROWSER_HOST_PATH, std::move(args), {{}, stdin_from}) {}
 };
 
 class BrowserHostTest : public ::testing::Test {
@@ -45,7 +45,7 @@ class BrowserHostTest : public ::testing::Test {
   // Starts a host as `args` say a browser does and waits until it serves.
   std::unique_ptr<HostProcess> Start(const std::vector<std::string>& args,
                                      const std::string& service,
-                                     ToolProcess::Stdin stdin_from = ToolProcess::Stdin::kPipe) {
+                                     ChildProcess::Stdin stdin_from = ChildProcess::Stdin::kPipe) {
     auto host = std::make_unique<HostProcess>(args, stdin_from);
     EXPECT_TRUE(host->Started());
     PageQueryClient client(service);
@@ -138,7 +138,7 @@ TEST_F(BrowserHostTest, AnOversizedReportClearsThePageAndTheHostGoesOn) {
 // Started with a non-blocking stdin, the host waits for the browser's first
 // report instead of taking "nothing yet" for an error.
 TEST_F(BrowserHostTest, ANonBlockingStdinIsWaitedFor) {
-  auto host = Start(kFirefoxArgs, kFirefox, ToolProcess::Stdin::kNonBlockingPipe);
+  auto host = Start(kFirefoxArgs, kFirefox, ChildProcess::Stdin::kNonBlockingPipe);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_EQ(host->WaitExit(0), std::nullopt) << host->StandardError();
   ASSERT_TRUE(host->WriteStdin(Report("http://10.0.0.6/", "c")));

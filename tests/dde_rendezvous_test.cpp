@@ -3,7 +3,7 @@
 // beforehand by a process that became another user, in a mount namespace
 // of the test's own so that /tmp, /run/user and the home directory are
 // fresh and nothing of the machine's is touched.
-#include "platform/dde_rendezvous.h"
+#include "platform/dde/dde_rendezvous.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

@@ -25,9 +25,9 @@
 
 #include "dde_test_server.h"
 #include "other_user.h"
-#include "platform/dde_frame.h"
-#include "platform/dde_rendezvous.h"
-#include "platform/dde_socket.h"
+#include "platform/dde/dde_frame.h"
+#include "platform/dde/dde_rendezvous.h"
+#include "platform/dde/dde_socket.h"
 #include "runtime_dir.h"
 #include "temp_dir.h"
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Unit1.h"
 #include "child_processes.h"
 #include "fake_browser_process.h"
 #include "other_user.h"

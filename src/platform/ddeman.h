@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "platform/classes.h"
 #include "platform/ddeml.h"
-#include "platform/forms.h"
 #include "platform/sysutils.h"
 
 // The process-wide DDE instance: made during static initialisation, so it

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/dde_rendezvous.h"
+#include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeman_os.h"
 #include "platform/winexec.h"
 

@@ -19,7 +19,7 @@
 
 #include "host_command_line.h"
 #include "host_input.h"
-#include "platform/dde_rendezvous.h"
+#include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeml.h"
 #include "service_name.h"
 #include "stop_signals.h"

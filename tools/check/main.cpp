@@ -5,7 +5,7 @@
 #include <ctime>
 #include <thread>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "options.h"
 #include "platform/cp1251.h"
 #include "platform/error_box_text.h"

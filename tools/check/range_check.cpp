@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "platform/error_box_text.h"
 #include "shown_text.h"
 

@@ -1,6 +1,6 @@
 #include "report_text.h"
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "platform/cp1251.h"
 #include "platform/winexec.h"
 #include "shown_text.h"

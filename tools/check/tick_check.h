@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 
 enum class BrowserOutcome {
   kAnswered,          // a server gave a reply

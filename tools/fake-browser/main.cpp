@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "options.h"
-#include "platform/dde_rendezvous.h"
+#include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeml.h"
 #include "stop_signals.h"
 
@@ -61,7 +61,17 @@ void PostDueReplies(const Options& options, std::vector<DelayedReply>& delayed) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options = ParseOptions(argc, argv, Usage(kAbout, kSystemNote).c_str());
+  const ParsedCommandLine parsed = ParseOptions(argc, argv);
+  const std::string usage = Usage(kAbout, kSystemNote);
+  if (parsed.help) {
+    std::fputs(usage.c_str(), stdout);
+    return 0;
+  }
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "fake-browser: %s\n%s", parsed.error.c_str(), usage.c_str());
+    return 2;
+  }
+  const Options& options = parsed.options;
   sigset_t wait_mask = InstallStopSignals();
   std::vector<DelayedReply> delayed;
 

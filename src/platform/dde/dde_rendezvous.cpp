@@ -1,4 +1,4 @@
-#include "platform/dde_rendezvous.h"
+#include "platform/dde/dde_rendezvous.h"
 
 #include <dirent.h>
 #include <errno.h>
