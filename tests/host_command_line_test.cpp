@@ -21,11 +21,9 @@ const Case kCases[] = {
      {"/x/korvalin.browser_host.json", "page-watch@korvalin.invalid"},
      "service:Korvalin.Firefox"},
     {"the Chromium family", {"chrome-extension://abc/"}, "service:Korvalin.Chromium"},
-    // --help means help only alone: beside a browser's arguments it is not
-    // the host's to answer, and the line is no browser's.
-    {"help beside an origin",
-     {"--help", "chrome-extension://abc/"},
-     "error:started by no browser it knows"},
+    // --help asks for the help only alone: beside a browser's origin it is
+    // the browser that started the host.
+    {"help beside an origin", {"--help", "chrome-extension://abc/"}, "service:Korvalin.Chromium"},
     {"no arguments", {}, "error:started by no browser it knows"},
     {"an unknown option", {"--verbose"}, "error:started by no browser it knows"},
 };
