@@ -14,32 +14,34 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "platform/unique_fd.h"
 
 class CannedHttpServer {
  public:
   CannedHttpServer() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener_.Reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        listen(listener_, 16) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (bind(listener_.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listener_.Get(), 16) != 0 ||
+        getsockname(listener_.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
       throw std::runtime_error("cannot listen on 127.0.0.1");
     port_ = ntohs(address.sin_port);
-    if (pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    wake_reader_.Reset(wake[0]);
+    wake_writer_.Reset(wake[1]);
     thread_ = std::thread([this] { Serve(); });
   }
 
   ~CannedHttpServer() {
-    (void)!write(wake_[1], "x", 1);
+    (void)!write(wake_writer_.Get(), "x", 1);
     thread_.join();
-    for (int fd : held_) close(fd);
-    close(listener_);
-    close(wake_[0]);
-    close(wake_[1]);
   }
   CannedHttpServer(const CannedHttpServer&) = delete;
   CannedHttpServer& operator=(const CannedHttpServer&) = delete;
@@ -72,25 +74,25 @@ class CannedHttpServer {
  private:
   void Serve() {
     for (;;) {
-      pollfd fds[] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      pollfd fds[] = {{listener_.Get(), POLLIN, 0}, {wake_reader_.Get(), POLLIN, 0}};
       if (poll(fds, 2, -1) < 0) continue;
       if (fds[1].revents != 0) return;
-      int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) continue;
-      std::string head = ReadHead(client);
+      posix::UniqueFd client(accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (!client.Valid()) continue;
+      std::string head = ReadHead(client.Get());
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back(head);
       if (!answer_) {
-        held_.push_back(client);
+        held_.push_back(std::move(client));
         continue;
       }
       // The client may stop reading (a body it finds too large): no SIGPIPE.
       for (std::size_t sent = 0; sent < response_.size();) {
-        ssize_t n = send(client, response_.data() + sent, response_.size() - sent, MSG_NOSIGNAL);
+        ssize_t n =
+            send(client.Get(), response_.data() + sent, response_.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) break;
         sent += static_cast<std::size_t>(n);
       }
-      close(client);
     }
   }
 
@@ -111,13 +113,15 @@ class CannedHttpServer {
     return head;
   }
 
-  int listener_ = -1;
-  int wake_[2] = {-1, -1};
+  posix::UniqueFd listener_;
+  posix::UniqueFd wake_reader_;
+  posix::UniqueFd wake_writer_;
   unsigned port_ = 0;
   std::thread thread_;
   mutable std::mutex mutex_;
   bool answer_ = true;
   std::string response_ = "HTTP/1.1 404 Canned\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
   std::vector<std::string> requests_;
-  std::vector<int> held_;
+  // The connections held open unanswered, closed when the server goes.
+  std::vector<posix::UniqueFd> held_;
 };

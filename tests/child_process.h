@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/unique_fd.h"
 #include "temp_dir.h"
 
 extern char** environ;
@@ -66,30 +67,39 @@ class ChildProcess {
     for (std::string& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
 
-    int in[2] = {-1, -1};
+    // The ends the program gets close once it has its copies.
+    posix::UniqueFd program_stdin;
+    posix::UniqueFd program_stdout;
     const bool piped = options.stdin_from != Stdin::kNull;
     if (piped) {
       // A write to a program that has ended then fails with EPIPE instead
       // of ending the test.
       signal(SIGPIPE, SIG_IGN);
+      int in[2];
       if (pipe2(in, O_CLOEXEC) != 0) return;
+      program_stdin.Reset(in[0]);
+      stdin_.Reset(in[1]);
       // The flag belongs to the pipe's open end, which the program shares.
-      if (options.stdin_from == Stdin::kNonBlockingPipe) fcntl(in[0], F_SETFL, O_NONBLOCK);
+      if (options.stdin_from == Stdin::kNonBlockingPipe)
+        fcntl(program_stdin.Get(), F_SETFL, O_NONBLOCK);
     }
-    int out[2] = {-1, -1};
-    if (options.output == Output::kPipe && pipe2(out, O_CLOEXEC) != 0) {
-      if (in[0] >= 0) close(in[0]);
-      if (in[1] >= 0) close(in[1]);
-      return;
+    if (options.output == Output::kPipe) {
+      int out[2];
+      if (pipe2(out, O_CLOEXEC) != 0) {
+        stdin_.Reset();
+        return;
+      }
+      stdout_.Reset(out[0]);
+      program_stdout.Reset(out[1]);
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (piped)
-      posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+      posix_spawn_file_actions_adddup2(&actions, program_stdin.Get(), STDIN_FILENO);
     else
       posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (options.output == Output::kPipe) {
-      posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+      posix_spawn_file_actions_adddup2(&actions, program_stdout.Get(), STDOUT_FILENO);
     } else {
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, OutputPath().c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -98,14 +108,6 @@ class ChildProcess {
     }
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
-    if (piped) {
-      close(in[0]);
-      stdin_ = in[1];
-    }
-    if (options.output == Output::kPipe) {
-      close(out[1]);
-      stdout_ = out[0];
-    }
   }
 
   ~ChildProcess() {
@@ -114,7 +116,6 @@ class ChildProcess {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    if (stdout_ >= 0) close(stdout_);
   }
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -126,7 +127,7 @@ class ChildProcess {
   // closed or the program has stopped reading.
   bool WriteStdin(const std::string& bytes) {
     for (std::size_t sent = 0; sent < bytes.size();) {
-      ssize_t wrote = write(stdin_, bytes.data() + sent, bytes.size() - sent);
+      ssize_t wrote = write(stdin_.Get(), bytes.data() + sent, bytes.size() - sent);
       if (wrote < 0 && errno == EINTR) continue;
       if (wrote <= 0) return false;
       sent += static_cast<std::size_t>(wrote);
@@ -135,10 +136,7 @@ class ChildProcess {
   }
 
   // Closes the program's stdin: it reads the end of the stream.
-  void CloseStdin() {
-    if (stdin_ >= 0) close(stdin_);
-    stdin_ = -1;
-  }
+  void CloseStdin() { stdin_.Reset(); }
 
   // Output::kPipe: the next line of its output, without its end; none when
   // the output ended or no whole line came before `deadline` (what came of
@@ -153,11 +151,11 @@ class ChildProcess {
       }
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
-      pollfd entry = {stdout_, POLLIN, 0};
+      pollfd entry = {stdout_.Get(), POLLIN, 0};
       if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0)
         return std::nullopt;
       char buffer[4096];
-      ssize_t got = read(stdout_, buffer, sizeof buffer);
+      ssize_t got = read(stdout_.Get(), buffer, sizeof buffer);
       if (got <= 0) return std::nullopt;
       pending_.append(buffer, static_cast<std::size_t>(got));
     }
@@ -210,8 +208,8 @@ class ChildProcess {
 
   TempDir files_;
   pid_t pid_ = -1;
-  int stdin_ = -1;
-  int stdout_ = -1;
+  posix::UniqueFd stdin_;
+  posix::UniqueFd stdout_;
   std::string pending_;
 };
 

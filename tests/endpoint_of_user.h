@@ -15,6 +15,7 @@
 #include <string>
 
 #include "other_user.h"
+#include "platform/unique_fd.h"
 
 // An HTTP endpoint on 127.0.0.1 in a child that became `uid` before it made
 // its socket (a socket is its maker's). It answers every request with a
@@ -54,16 +55,15 @@ class EndpointOfUser {
       }
     }
     close(report[1]);
-    report_ = report[0];
+    report_.Reset(report[0]);
     std::uint16_t port = 0;
-    if (pid_ > 0 && read(report_, &port, sizeof port) == sizeof port) port_ = port;
+    if (pid_ > 0 && read(report_.Get(), &port, sizeof port) == sizeof port) port_ = port;
   }
   ~EndpointOfUser() {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    if (report_ >= 0) close(report_);
   }
   EndpointOfUser(const EndpointOfUser&) = delete;
   EndpointOfUser& operator=(const EndpointOfUser&) = delete;
@@ -73,10 +73,10 @@ class EndpointOfUser {
 
   // The requests that reached it so far.
   int Requests() {
-    pollfd entry = {report_, POLLIN, 0};
+    pollfd entry = {report_.Get(), POLLIN, 0};
     char noted[64];
     while (poll(&entry, 1, 0) == 1) {
-      ssize_t got = read(report_, noted, sizeof noted);
+      ssize_t got = read(report_.Get(), noted, sizeof noted);
       if (got <= 0) break;
       requests_ += static_cast<int>(got);
     }
@@ -85,7 +85,7 @@ class EndpointOfUser {
 
  private:
   pid_t pid_ = -1;
-  int report_ = -1;
+  posix::UniqueFd report_;
   unsigned port_ = 0;
   int requests_ = 0;
 };

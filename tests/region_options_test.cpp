@@ -8,7 +8,7 @@ namespace {
 
 RegionOptions Read(const std::vector<std::string>& args) {
   const auto parsed = ParseRegionOptions(args);
-  if (const OptionError* error = std::get_if<OptionError>(&parsed)) {
+  if (const flags::FlagError* error = std::get_if<flags::FlagError>(&parsed)) {
     ADD_FAILURE() << error->message;
     return {};
   }
@@ -62,7 +62,7 @@ TEST(RegionOptions, AWrongOptionSaysWhatIsWrong) {
   for (const Wrong& wrong : kWrong) {
     SCOPED_TRACE(wrong.args[0]);
     const auto parsed = ParseRegionOptions(wrong.args);
-    const OptionError* error = std::get_if<OptionError>(&parsed);
+    const flags::FlagError* error = std::get_if<flags::FlagError>(&parsed);
     ASSERT_TRUE(error);
     EXPECT_NE(error->message.find(wrong.says), std::string::npos) << error->message;
   }

@@ -1,23 +1,19 @@
 #include "host_command_line.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
-#include "host_usage.h"
 #include "service_name.h"
 
-std::string ServiceForCommandLine(int argc, char** argv) {
+std::variant<HostCommandLine, flags::FlagError> ReadHostCommandLine(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  HostCommandLine command_line;
   if (args.size() == 1 && args[0] == "--help") {
-    std::fputs(kHostUsage, stdout);
-    std::exit(0);
+    command_line.help = true;
+    return command_line;
   }
   std::optional<std::string> service = ServiceNameFor(args);
-  if (!service) {
-    std::fprintf(stderr, "korvalin-browser-host: started by no browser it knows\n%s", kHostUsage);
-    std::exit(2);
-  }
-  return *service;
+  if (!service) return flags::FlagError{"started by no browser it knows"};
+  command_line.service = *service;
+  return command_line;
 }

@@ -19,6 +19,7 @@
 
 #include "host_command_line.h"
 #include "host_input.h"
+#include "host_usage.h"
 #include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeml.h"
 #include "service_name.h"
@@ -89,7 +90,16 @@ DdeAnswer Answer(const DdeCallbackEvent& event, Shared& shared) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string service = ServiceForCommandLine(argc, argv);
+  const auto command_line = ReadHostCommandLine(argc, argv);
+  if (const flags::FlagError* error = std::get_if<flags::FlagError>(&command_line)) {
+    std::fprintf(stderr, "korvalin-browser-host: %s\n%s", error->message.c_str(), kHostUsage);
+    return 2;
+  }
+  if (std::get<HostCommandLine>(command_line).help) {
+    std::fputs(kHostUsage, stdout);
+    return 0;
+  }
+  const std::string service = std::get<HostCommandLine>(command_line).service;
 
   sigset_t wait_mask = InstallStopSignals();
   auto shared = std::make_shared<Shared>();

@@ -19,6 +19,7 @@
 #include "ddeml_service_win32.h"
 #include "host_command_line.h"
 #include "host_input.h"
+#include "host_usage.h"
 #include "service_name.h"
 
 namespace {
@@ -51,7 +52,16 @@ int main(int argc, char** argv) {
   // Frames are bytes: no CR LF translation, no end at a Ctrl-Z byte.
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
-  std::string service = ServiceForCommandLine(argc, argv);
+  const auto command_line = ReadHostCommandLine(argc, argv);
+  if (const flags::FlagError* error = std::get_if<flags::FlagError>(&command_line)) {
+    std::fprintf(stderr, "korvalin-browser-host: %s\n%s", error->message.c_str(), kHostUsage);
+    return 2;
+  }
+  if (std::get<HostCommandLine>(command_line).help) {
+    std::fputs(kHostUsage, stdout);
+    return 0;
+  }
+  const std::string service = std::get<HostCommandLine>(command_line).service;
 
   ddeml_service::Handlers handlers;
   handlers.request = Request;

@@ -12,26 +12,20 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/unique_fd.h"
+
 namespace bridge {
 namespace {
 
 std::uint16_t NetworkPort(unsigned port) { return htons(static_cast<std::uint16_t>(port)); }
-
-// Closes the netlink socket on every path.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 }  // namespace
 
 std::optional<uid_t> LoopbackPeerOwner(unsigned local_port, unsigned peer_port) {
   if (local_port == 0 || local_port > 65535 || peer_port == 0 || peer_port > 65535)
     return std::nullopt;
-  Descriptor netlink{socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)};
-  if (netlink.fd < 0) return std::nullopt;
+  posix::UniqueFd netlink(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (!netlink.Valid()) return std::nullopt;
 
   // One socket looked up by its four-tuple, seen from the peer's side: its
   // source is the peer's port, its destination ours. Without NLM_F_DUMP the
@@ -57,7 +51,7 @@ std::optional<uid_t> LoopbackPeerOwner(unsigned local_port, unsigned peer_port) 
   kernel.nl_family = AF_NETLINK;
   ssize_t sent;
   do {
-    sent = sendto(netlink.fd, &query, sizeof query, 0, reinterpret_cast<sockaddr*>(&kernel),
+    sent = sendto(netlink.Get(), &query, sizeof query, 0, reinterpret_cast<sockaddr*>(&kernel),
                   sizeof kernel);
   } while (sent < 0 && errno == EINTR);
   if (sent != static_cast<ssize_t>(sizeof query)) return std::nullopt;
@@ -65,7 +59,7 @@ std::optional<uid_t> LoopbackPeerOwner(unsigned local_port, unsigned peer_port) 
   alignas(nlmsghdr) char reply[4096];
   ssize_t got;
   do {
-    got = recv(netlink.fd, reply, sizeof reply, MSG_DONTWAIT);
+    got = recv(netlink.Get(), reply, sizeof reply, MSG_DONTWAIT);
   } while (got < 0 && errno == EINTR);
   if (got <= 0) return std::nullopt;
   const auto* header = reinterpret_cast<const nlmsghdr*>(reply);

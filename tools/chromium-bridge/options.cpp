@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "devtools_port.h"
+#include "flag_reader.h"
 
 namespace bridge {
 
@@ -70,21 +71,27 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   std::string idle_exit_source = kIdleExitVariable;
   bool have_profile_option = false;
 
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+  flags::FlagReader reader(args);
+  while (!reader.Done()) {
+    const std::string arg = reader.Take();
+    flags::FlagValue value;
     bool takes_value = arg == "--profile" || arg == "--port" || arg == "--idle-exit";
-    if (takes_value && i + 1 >= args.size()) return fail(arg + " needs a value");
+    if (takes_value) {
+      value = reader.ValueOf(arg);
+      if (const flags::FlagError* error = std::get_if<flags::FlagError>(&value))
+        return fail(error->message);
+    }
     if (arg == "--help") {
       parsed.help = true;
     } else if (arg == "--profile") {
-      profile = args[++i];
+      profile = std::get<std::string>(value);
       have_profile_option = true;
       if (profile->empty()) return fail("--profile needs a directory");
     } else if (arg == "--port") {
-      parsed.options.port = ParseNumber(args[++i], 1, 65535);
+      parsed.options.port = ParseNumber(std::get<std::string>(value), 1, 65535);
       if (!parsed.options.port) return fail("--port needs a port number from 1 to 65535");
     } else if (arg == "--idle-exit") {
-      idle_exit = args[++i];
+      idle_exit = std::get<std::string>(value);
       idle_exit_source = arg;
     } else if (arg == kTopic) {
       // The start attempt of the page query passes its topic; it is the only one.

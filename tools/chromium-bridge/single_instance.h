@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/unique_fd.h"
+
 namespace bridge {
 
 class SingleInstance {
@@ -12,14 +14,12 @@ class SingleInstance {
 
   // Takes the lock on DIR/NAME.lock without waiting.
   SingleInstance(const std::string& dir, const std::string& name);
-  ~SingleInstance();
-  SingleInstance(const SingleInstance&) = delete;
-  SingleInstance& operator=(const SingleInstance&) = delete;
 
   State state() const { return state_; }
 
  private:
-  int fd_ = -1;
+  // Closing it gives the lock back.
+  posix::UniqueFd lock_file_;
   State state_ = State::kFailed;
 };
 

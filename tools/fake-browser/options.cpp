@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
+
+#include "flag_reader.h"
 
 namespace {
 
@@ -47,32 +50,37 @@ ParsedCommandLine ParseOptions(int argc, char** argv) {
   };
   bool have_service = false;
   bool have_reply = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string flag = argv[i];
-    // The value after the flag; null when the command line ends first.
-    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    const char* text = nullptr;
+  flags::FlagReader reader(argc, argv);
+  while (!reader.Done()) {
+    const std::string flag = reader.Take();
+    flags::FlagValue value;
+    // The flag's value, or the error to return when the line ends first.
+    auto take_value = [&]() -> const flags::FlagError* {
+      value = reader.ValueOf(flag);
+      return std::get_if<flags::FlagError>(&value);
+    };
+    auto text = [&value]() -> const std::string& { return std::get<std::string>(value); };
     if (flag == "--help") {
       parsed.help = true;
       return parsed;
     } else if (flag == "--service") {
-      if ((text = value()) == nullptr) return fail(flag + " needs a value");
-      options.service = text;
+      if (const flags::FlagError* error = take_value()) return fail(error->message);
+      options.service = text();
       have_service = true;
     } else if (flag == "--reply" || flag == "--reply-file") {
       if (have_reply) return fail("give one of --reply and --reply-file");
       have_reply = true;
-      if ((text = value()) == nullptr) return fail(flag + " needs a value");
+      if (const flags::FlagError* error = take_value()) return fail(error->message);
       if (flag == "--reply")
-        options.reply = text;
+        options.reply = text();
       else
-        options.reply_file = text;
+        options.reply_file = text();
     } else if (flag == "--after-nul") {
-      if ((text = value()) == nullptr) return fail(flag + " needs a value");
-      options.after_nul = text;
+      if (const flags::FlagError* error = take_value()) return fail(error->message);
+      options.after_nul = text();
     } else if (flag == "--delay-ms") {
-      if ((text = value()) == nullptr) return fail(flag + " needs a value");
-      std::optional<unsigned> ms = ParseMilliseconds(text);
+      if (const flags::FlagError* error = take_value()) return fail(error->message);
+      std::optional<unsigned> ms = ParseMilliseconds(text().c_str());
       if (!ms) return fail("--delay-ms needs a number of milliseconds");
       options.delay_ms = *ms;
     } else if (flag == "--refuse") {

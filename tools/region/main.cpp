@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
   const auto parsed = ParseRegionOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (const OptionError* error = std::get_if<OptionError>(&parsed))
+  if (const flags::FlagError* error = std::get_if<flags::FlagError>(&parsed))
     return Fail(error->message + " (korvalin-region --help tells the options)");
   const RegionOptions& options = std::get<RegionOptions>(parsed);
   if (options.action == RegionOptions::Action::kHelp) {

@@ -71,11 +71,13 @@ const ValueOption kValueOptions[] = {
 
 }  // namespace
 
-std::variant<RegionOptions, OptionError> ParseRegionOptions(const std::vector<std::string>& args) {
+std::variant<RegionOptions, flags::FlagError> ParseRegionOptions(
+    const std::vector<std::string>& args) {
   RegionOptions options;
   bool files_only = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+  flags::FlagReader reader(args);
+  while (!reader.Done()) {
+    const std::string arg = reader.Take();
     if (files_only || arg == "-" || arg.empty() || arg[0] != '-') {
       options.files.push_back(arg);
       continue;
@@ -95,17 +97,13 @@ std::variant<RegionOptions, OptionError> ParseRegionOptions(const std::vector<st
       const ValueOption* option = nullptr;
       for (const ValueOption& candidate : kValueOptions)
         if (name == candidate.name) option = &candidate;
-      if (!option) return OptionError{"unknown option " + arg};
-      std::string value;
-      if (name.size() < arg.size()) {
-        value = arg.substr(name.size() + 1);
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        return OptionError{name + " needs a value"};
-      }
-      if (std::optional<std::string> error = option->take(value, options))
-        return OptionError{*error};
+      if (!option) return flags::FlagError{"unknown option " + arg};
+      // --name=value, or the value as the next argument.
+      flags::FlagValue value =
+          name.size() < arg.size() ? arg.substr(name.size() + 1) : reader.ValueOf(name);
+      if (const flags::FlagError* error = std::get_if<flags::FlagError>(&value)) return *error;
+      if (std::optional<std::string> error = option->take(std::get<std::string>(value), options))
+        return flags::FlagError{*error};
     }
   }
   return options;

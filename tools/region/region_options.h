@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "block_optimiser.h"
+#include "flag_reader.h"
 
 // A false "inside" is the worse mistake for a person asking whether a
 // server is inside: it lets an outside server pass for an inside one,
@@ -27,12 +28,9 @@ struct RegionOptions {
   std::vector<std::string> files;  // none, or "-", for standard input
 };
 
-struct OptionError {
-  std::string message;
-};
-
 // `args` without the program's name.
-std::variant<RegionOptions, OptionError> ParseRegionOptions(const std::vector<std::string>& args);
+std::variant<RegionOptions, flags::FlagError> ParseRegionOptions(
+    const std::vector<std::string>& args);
 
 // The text of --help.
 std::string RegionUsage();

@@ -15,13 +15,10 @@
 #include <optional>
 #include <tuple>
 
+#include "platform/ascii.h"
+
 namespace dde {
 namespace {
-
-bool EndsWith(const std::string& text, const std::string& ending) {
-  return text.size() >= ending.size() &&
-         text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
 
 struct Candidate {
   timespec modified;
@@ -111,7 +108,7 @@ std::vector<std::string> InstanceSockets(const std::string& dir) {
   if (listing == nullptr) return {};
   while (dirent* entry = readdir(listing)) {
     std::string name = entry->d_name;
-    if (!EndsWith(name, kSocketSuffix)) continue;
+    if (!ascii::EndsWith(name, kSocketSuffix)) continue;
     Candidate candidate{{}, dir + "/" + name};
     struct stat info;
     if (lstat(candidate.path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) continue;

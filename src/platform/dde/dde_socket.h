@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/dde/dde_frame.h"
+#include "platform/unique_fd.h"
 
 namespace dde {
 
@@ -18,25 +19,8 @@ Deadline DeadlineIn(unsigned milliseconds);
 // Milliseconds until `deadline` for poll(), rounded up, 0 once it passed.
 int MillisecondsLeft(Deadline deadline);
 
-// Owns one descriptor and closes it.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { Reset(); }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  int Release();
-  void Reset(int fd = -1);
-
- private:
-  int fd_ = -1;
-};
+// The descriptor owner every POSIX part of the program uses.
+using posix::UniqueFd;
 
 // True when the process at the other end of the connected socket `fd` runs
 // under our effective uid (SO_PEERCRED).
