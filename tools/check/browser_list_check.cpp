@@ -5,6 +5,7 @@
 #include "Unit1.h"
 #include "platform/winexec.h"
 #include "shown_text.h"
+#include "start_effect.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void NoteName(BrowserListLine& line) {
     Note(line, BrowserListWarning::kProgramOnPath,
          "names a program Korvalin can start: while no server offers the name, every tick "
          "runs " +
-             Quoted(command));
+             Quoted(command) + ", which " + StartEffect(command));
 }
 
 }  // namespace

@@ -49,12 +49,12 @@ class Output {
   bool quiet_;
 };
 
-int Report(const Output& out) {
+int Report(const Output& out, bool start_programs) {
   const RangeFileReport ranges = CheckRangeFile();
   const BrowserListReport list = CheckBrowserList();
   LoadedWindow loaded;
   Load(loaded);
-  const TickReport tick = RunTick(loaded.window);
+  const TickReport tick = RunTick(loaded.window, start_programs);
   out.Print(RangeFileText(ranges, out.Style()) + "\n" +
             BrowserListText(list, loaded.range_loaded, out.Style()) + "\n" +
             TickText(tick, out.Style()));
@@ -93,7 +93,7 @@ std::string Clock() {
   return text;
 }
 
-[[noreturn]] void Watch(const Output& out) {
+[[noreturn]] void Watch(const Output& out, bool start_programs) {
   const RangeFileReport ranges = CheckRangeFile();
   LoadedWindow loaded;
   Load(loaded);
@@ -105,7 +105,7 @@ std::string Clock() {
   std::string last;
   auto next = std::chrono::steady_clock::now();
   for (;;) {
-    const TickReport tick = RunTick(loaded.window);
+    const TickReport tick = RunTick(loaded.window, start_programs);
     const std::string line = TickLine(tick, ReportStyle{});
     if (line != last) out.Print(Clock() + "  " + TickLine(tick, out.Style()) + "\n");
     last = line;
@@ -140,9 +140,9 @@ int main(int argc, char** argv) {
     case CheckOptions::Mode::kHost:
       return TestAddress(out, options.argument, true);
     case CheckOptions::Mode::kWatch:
-      Watch(out);
+      Watch(out, options.start);
     case CheckOptions::Mode::kReport:
       break;
   }
-  return Report(out);
+  return Report(out, options.start);
 }
