@@ -5,8 +5,8 @@
 #include "native_frame.h"
 #include "page_report.h"
 
-InputEnd ReadReports(const ReadBytes& read, const PublishReply& publish,
-                     const NoteDropped& dropped) {
+InputEnd ReadReports(const ReadBytes& read, const PublishReply& publish, const NoteDropped& dropped,
+                     const NoteFocus& focus) {
   NativeFrameReader frames;
   char buffer[64 * 1024];
   for (;;) {
@@ -17,6 +17,7 @@ InputEnd ReadReports(const ReadBytes& read, const PublishReply& publish,
     while (std::optional<std::string> message = frames.Next()) {
       std::optional<PageReport> report = ParsePageReport(*message);
       if (!report && dropped) dropped();
+      if (report && report->focused_at != 0 && focus) focus(report->focused_at);
       publish(report ? ReplyText(*report) : std::nullopt);
     }
     if (frames.Oversized()) return InputEnd::kOversized;
