@@ -54,7 +54,9 @@ int Report(const Output& out, bool start_programs) {
   const BrowserListReport list = CheckBrowserList();
   LoadedWindow loaded;
   Load(loaded);
-  const TickReport tick = RunTick(loaded.window, start_programs);
+  TickReport tick = RunTick(loaded.window, start_programs);
+  for (AskedBrowser& asked : tick.browsers)
+    if (asked.outcome == BrowserOutcome::kNoServer) asked.chain = FollowChain(asked.service);
   out.Print(RangeFileText(ranges, out.Style()) + "\n" +
             BrowserListText(list, loaded.range_loaded, out.Style()) + "\n" +
             TickText(tick, out.Style()));

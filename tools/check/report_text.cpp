@@ -229,6 +229,7 @@ std::string TickText(const TickReport& report, const ReportStyle& style) {
   for (const AskedBrowser& asked : report.browsers) {
     text += "  " + std::to_string(asked.index + 1) + ". " + Quoted(asked.service) + ": " +
             AskedText(asked) + "\n";
+    if (asked.chain) text += "       why: " + asked.chain->text + "\n";
     if (asked.start) text += "       " + StartText(*asked.start) + "\n";
   }
   if (report.chosen >= 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Unit1.h"
+#include "browser_chain.h"
 
 enum class BrowserOutcome {
   kAnswered,          // a server gave a reply
@@ -36,6 +37,8 @@ struct AskedBrowser {
   BrowserOutcome outcome = BrowserOutcome::kOther;
   std::optional<StartAttempt> start;
   AnsiString reply;  // as the page query gives it
+  // For one of the extension's names that nobody offers: the missing link.
+  std::optional<ChainFinding> chain;
 };
 
 // Why a kept reply gets no verdict, or what its host will meet.
