@@ -193,11 +193,6 @@ std::string ProfileOf(const Running& running) {
   return relative ? folder + "/" + chosen : chosen;
 }
 
-struct ManifestPlace {
-  std::string path;
-  bool found = false;
-};
-
 // Where the running browser looks for our host's manifest, in its order:
 // the user's place first, then the system's.
 std::vector<std::string> ManifestFolders(const Running& running) {
