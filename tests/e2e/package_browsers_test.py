@@ -127,7 +127,8 @@ class PackagedBrowsersTest(ExtensionTest):
         try:
             wait_until(workers, 20, what=f"the extensions' workers {sorted(expected)}")
         finally:
-            self.note(f"{what}: targets {[(t.get('type'), t['url']) for t in chromium.devtools('/json/list')]}")
+            targets = [(t.get("type"), t["url"]) for t in chromium.devtools("/json/list")]
+            self.note(f"{what}: targets {targets}")
         pages = [p["url"] for p in chromium.pages()]
         self.assertFalse([url for url in pages if "extensions" in url], pages)
 
