@@ -20,8 +20,10 @@ const OPTION_DEFAULTS = { httpsAsHttp: false };
 
 // How often the browser is asked whether one of its windows has the focus.
 // Chromium on X11 tells of a window getting the focus back from another
-// program only now and then, though windows.getLastFocused() knows it.
-const FOCUS_POLL_MS = 1000;
+// program only now and then, though windows.getLastFocused() knows it. A
+// quarter of Korvalin's tick, so that a visit to another window that the
+// window showed is not missed.
+const FOCUS_POLL_MS = 250;
 
 // The watch over one browser's `api` (browser.* or chrome.*, both with
 // promises). `clock` gives setTimeout and now, so that a test can drive time.
@@ -173,7 +175,13 @@ function createPageWatch(api, clock) {
 }
 
 if (typeof module !== "undefined") {
-  module.exports = { createPageWatch, HOST_NAME, RECONNECT_FIRST_MS, RECONNECT_LONGEST_MS };
+  module.exports = {
+    createPageWatch,
+    HOST_NAME,
+    RECONNECT_FIRST_MS,
+    RECONNECT_LONGEST_MS,
+    FOCUS_POLL_MS,
+  };
 } else {
   createPageWatch(globalThis.browser || globalThis.chrome, {
     setTimeout: (f, ms) => setTimeout(f, ms),

@@ -14,6 +14,7 @@ const {
   HOST_NAME,
   RECONNECT_FIRST_MS,
   RECONNECT_LONGEST_MS,
+  FOCUS_POLL_MS,
 } = require(path.join(__dirname, "..", "extension", "background.js"));
 
 const WINDOW_ID_NONE = -1;
@@ -372,23 +373,23 @@ test("tells the host when a window of this browser got the focus", async (t) => 
 
   // Chromium on X11 often fires no event when its window gets the focus
   // back from another program; the browser still knows it.
-  await t.test("a focus that no event told of is found within a second", async () => {
+  await t.test("a focus that no event told of is found at the next look", async () => {
     const browser = await started(twoWindows());
     browser.take();
     await browser.advance(7000);
     browser.hasFocus = true; // the focus came back: no event
-    await browser.advance(1000);
+    await browser.advance(FOCUS_POLL_MS);
     assert.deepEqual(browser.take(), [page(A.url, A.title)]);
-    assert.deepEqual(browser.focusTimes.slice(-1), [8000]);
+    assert.deepEqual(browser.focusTimes.slice(-1), [7000 + FOCUS_POLL_MS]);
     // Kept: nothing more to send while it stays.
     await browser.advance(3000);
     assert.deepEqual(browser.take(), []);
     browser.hasFocus = false; // away again, and back, still without events
-    await browser.advance(1000);
+    await browser.advance(FOCUS_POLL_MS);
     browser.hasFocus = true;
-    await browser.advance(1000);
+    await browser.advance(FOCUS_POLL_MS);
     assert.deepEqual(browser.take(), [page(A.url, A.title)]);
-    assert.deepEqual(browser.focusTimes.slice(-1), [13000]);
+    assert.deepEqual(browser.focusTimes.slice(-1), [10000 + 3 * FOCUS_POLL_MS]);
   });
 
   await t.test("a host started again forgets the focus the old one heard of", async () => {
