@@ -1,7 +1,7 @@
 // The page host of a window information text.
 #include <benchmark/benchmark.h>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "bench_browsers.h"
 
 namespace {

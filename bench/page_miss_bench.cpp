@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "bench_browsers.h"
 #include "child_processes.h"
 #include "socket_floor.h"

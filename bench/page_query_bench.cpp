@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "bench_browsers.h"
-#include "platform/dde_frame.h"
+#include "platform/dde/dde_frame.h"
 #include "socket_floor.h"
 
 namespace {

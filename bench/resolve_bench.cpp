@@ -2,7 +2,7 @@
 // it does not hold.
 #include <benchmark/benchmark.h>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "bench_browsers.h"
 
 namespace {

@@ -25,6 +25,29 @@ const OPTION_DEFAULTS = { httpsAsHttp: false };
 // window showed is not missed.
 const FOCUS_POLL_MS = 250;
 
+// A page chooses its own address (its fragment) and title, of any length
+// and with any UTF-16 in them, and the browser passes a message of any
+// length on to the host. Korvalin reads at most the first 263 characters of
+// the reply the host makes of the address and title, so what is sent is cut
+// well past that: 2048 characters of the address (a whole one for any
+// ordinary page), 1024 of the title.
+const URL_LIMIT = 2048;
+const TITLE_LIMIT = 1024;
+
+// `text` with every lone surrogate as U+FFFD, as the host's UTF-8 needs it.
+// toWellFormed() is missing in the oldest browsers the extension runs in
+// (Firefox 115), so the same rule is spelled out there.
+function wellFormed(text) {
+  if (typeof text.toWellFormed === "function") return text.toWellFormed();
+  return text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, "\uFFFD");
+}
+
+// What of a page's text goes to the host: its first `limit` code units,
+// well formed (a pair cut in two becomes U+FFFD).
+function sendable(text, limit) {
+  return wellFormed(String(text).slice(0, limit));
+}
+
 // The watch over one browser's `api` (browser.* or chrome.*, both with
 // promises). `clock` gives setTimeout and now, so that a test can drive time.
 function createPageWatch(api, clock) {
@@ -117,8 +140,8 @@ function createPageWatch(api, clock) {
     if (number !== reportNumber || port === null) return;
     // An empty url tells the host that the browser shows no page.
     const message = {
-      url: (tab && tab.url) || "",
-      title: (tab && tab.title) || "",
+      url: sendable((tab && tab.url) || "", URL_LIMIT),
+      title: sendable((tab && tab.title) || "", TITLE_LIMIT),
       httpsAsHttp,
       focusedAt,
     };
@@ -181,6 +204,9 @@ if (typeof module !== "undefined") {
     RECONNECT_FIRST_MS,
     RECONNECT_LONGEST_MS,
     FOCUS_POLL_MS,
+    URL_LIMIT,
+    TITLE_LIMIT,
+    wellFormed,
   };
 } else {
   createPageWatch(globalThis.browser || globalThis.chrome, {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "platform/dde_frame.h"
+#include "platform/dde/dde_frame.h"
 
 using dde::DecodeMessage;
 using dde::DecodeStatus;

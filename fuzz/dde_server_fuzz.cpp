@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/dde_frame.h"
-#include "platform/dde_rendezvous.h"
-#include "platform/dde_socket.h"
+#include "platform/dde/dde_frame.h"
+#include "platform/dde/dde_rendezvous.h"
+#include "platform/dde/dde_socket.h"
 #include "platform/ddeml.h"
 
 namespace {

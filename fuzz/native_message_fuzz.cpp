@@ -1,6 +1,7 @@
 // The browser host's stdin on arbitrary bytes, cut into pieces of a size
 // the input chooses: frames never longer than the cap, nothing lost or made
-// up between them, and every reply in the shape browsers gave.
+// up between them, an oversized frame skipped by its length (the stream
+// stays framed after it), and every reply in the shape browsers gave.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t messages = 0;
   for (std::size_t at = 0; at < stream.size(); at += piece) {
     frames.Feed(stream.data() + at, std::min(piece, stream.size() - at));
-    while (std::optional<std::string> message = frames.Next()) {
+    for (;;) {
+      std::optional<std::string> message = frames.Next();
+      if (!message) {
+        if (!frames.TakeSkipped()) break;
+        // The skipped frame's length says where the next one begins.
+        std::uint32_t length = 0;
+        FUZZ_REQUIRE(stream.size() - framed >= 4);
+        std::memcpy(&length, stream.data() + framed, 4);
+        FUZZ_REQUIRE(length > kMaxNativeMessageBytes);
+        framed += 4 + static_cast<std::size_t>(length);
+        ++messages;
+        continue;
+      }
       FUZZ_REQUIRE(message->size() <= kMaxNativeMessageBytes);
       FUZZ_REQUIRE(NativeFrame(*message) == stream.substr(framed, 4 + message->size()));
       framed += 4 + message->size();
@@ -46,13 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
-  // What is left is one unfinished frame, an oversized length, or nothing.
-  FUZZ_REQUIRE(frames.Oversized() || frames.MidFrame() == (framed < stream.size()));
+  // What is left is one unfinished frame, or nothing.
+  FUZZ_REQUIRE(frames.MidFrame() == (framed != stream.size()));
 
   // The host's loop over the same stream publishes once for each message.
   std::size_t at = 0;
   std::size_t published = 0;
-  InputEnd end = ReadReports(
+  const InputEnd end = ReadReports(
       [&](char* buffer, std::size_t room) {
         std::size_t n = std::min({room, piece, stream.size() - at});
         std::memcpy(buffer, stream.data() + at, n);
@@ -64,6 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (reply) CheckReply(*reply);
       });
   FUZZ_REQUIRE(published == messages);
-  FUZZ_REQUIRE((end == InputEnd::kOversized) == frames.Oversized());
+  FUZZ_REQUIRE(end == InputEnd::kClosed);
   return 0;
 }

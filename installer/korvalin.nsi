@@ -1,17 +1,21 @@
 ; Korvalin's Windows installer: a per-user install that needs no
 ; administrator. It installs the program, the launcher that gives it its
-; per-user folder, the browsers' native messaging host with its manifests
-; and their registry keys, and the browser extension's files; an optional
-; entry starts Korvalin at sign-in. The uninstaller takes all of that away
-; and leaves the user's two files in %APPDATA%\Korvalin.
+; per-user folder, korvalin-check, the browsers' native messaging host with
+; its manifests and their registry keys, and the browser extension's files;
+; an optional entry starts Korvalin at sign-in. The uninstaller takes all of
+; that away, each file by its name, and leaves the user's two files in
+; %APPDATA%\Korvalin and whatever else a person keeps in the install folder.
 ;
 ; The build gives every input as a define (installer/CMakeLists.txt):
-;   VERSION, VERSION4, OUTFILE, ICON, KORVALIN_EXE, LAUNCHER_EXE, HOST_EXE,
+;   VERSION, VERSION4, OUTFILE, ICON, PROGRAMS_DIR, FILE_LISTS,
 ;   FIREFOX_MANIFEST, CHROMIUM_MANIFEST, SAMPLES_DIR, EXTENSION_XPI,
 ;   EXTENSION_CHROMIUM_DIR
+; FILE_LISTS names the programs and the extension's files (FOR_EACH_PROGRAM,
+; FOR_EACH_CHROMIUM_EXTENSION_FILE).
 ;
-; Silent use: setup.exe /S [/AUTOSTART=1] [/D=FOLDER]; uninstall.exe /S. Either
-; ends with exit code 2, changing nothing, while a program of ours runs.
+; Silent use: setup.exe /S [/AUTOSTART=1] [/D=FOLDER];
+; uninstall.exe /S _?=FOLDER (what QuietUninstallString holds). Either ends
+; with exit code 2, changing nothing, while a program of ours runs.
 
 Unicode true
 ; A 64-bit installer for 64-bit programs; it also runs where Windows has no
@@ -25,6 +29,7 @@ SetCompressor /SOLID lzma
 !include FileFunc.nsh
 !include LogicLib.nsh
 !include Sections.nsh
+!include "${FILE_LISTS}"
 
 !define PRODUCT "Korvalin"
 !define HOST_NAME "korvalin.browser_host"
@@ -37,6 +42,8 @@ SetCompressor /SOLID lzma
 !define CHROME_HOST_KEY "Software\Google\Chrome\NativeMessagingHosts\${HOST_NAME}"
 !define CHROMIUM_HOST_KEY "Software\Chromium\NativeMessagingHosts\${HOST_NAME}"
 !define EDGE_HOST_KEY "Software\Microsoft\Edge\NativeMessagingHosts\${HOST_NAME}"
+; The switch with which the uninstaller's copy only removes the uninstaller.
+!define REMOVE_UNINSTALLER "/REMOVE_UNINSTALLER"
 !define FIREFOX_MANIFEST_NAME "${HOST_NAME}.firefox.json"
 !define CHROMIUM_MANIFEST_NAME "${HOST_NAME}.chromium.json"
 
@@ -74,14 +81,15 @@ VIAddVersionKey "LegalCopyright" ""
 ; uninstall half done, with no entry left to finish it. So neither starts
 ; while one runs: the person closes them and retries, or gives up, and
 ; nothing has changed (a silent run gives up at once, with exit code 2).
-!macro ADD_IF_RUNNING un file
-  Push "${file}"
-  Call ${un}IsRunning
+!macro ADD_IF_RUNNING name
+  Push "$INSTDIR\${name}"
+  Call ${IN_USE_PREFIX}IsRunning
   Pop $R1
   IntOp $R0 $R0 | $R1
 !macroend
 
 !macro IN_USE_CHECKS un
+  !define IN_USE_PREFIX "${un}"
   ; Pushes 1 when the program file on the stack is there and cannot be
   ; opened for writing, which a running program's file cannot; else 0.
   Function ${un}IsRunning
@@ -105,27 +113,38 @@ VIAddVersionKey "LegalCopyright" ""
   Function ${un}WaitUntilNothingRuns
     retry:
     StrCpy $R0 0
-    !insertmacro ADD_IF_RUNNING "${un}" "$INSTDIR\korvalin.exe"
-    !insertmacro ADD_IF_RUNNING "${un}" "$INSTDIR\korvalin-launch.exe"
-    !insertmacro ADD_IF_RUNNING "${un}" "$INSTDIR\korvalin-browser-host.exe"
+    !insertmacro FOR_EACH_PROGRAM ADD_IF_RUNNING
     ${If} $R0 == 1
       MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-        "${PRODUCT}, or a browser with its extension, is running.$\r$\n$\r$\nClose them, then press Retry." \
+        "${PRODUCT}, korvalin-check, or a browser with its extension, is running.$\r$\n$\r$\nClose them, then press Retry." \
         /SD IDCANCEL IDRETRY retry
       SetErrorLevel 2
       Quit
     ${EndIf}
   FunctionEnd
+  !undef IN_USE_PREFIX
 !macroend
 !insertmacro IN_USE_CHECKS ""
 !insertmacro IN_USE_CHECKS "un."
+
+!macro INSTALL_PROGRAM name
+  File "/oname=${name}" "${PROGRAMS_DIR}\${name}"
+!macroend
+!macro DELETE_PROGRAM name
+  Delete "$INSTDIR\${name}"
+!macroend
+!macro INSTALL_CHROMIUM_EXTENSION_FILE name
+  File "${EXTENSION_CHROMIUM_DIR}\${name}"
+!macroend
+!macro DELETE_CHROMIUM_EXTENSION_FILE name
+  Delete "$INSTDIR\extension\chromium\${name}"
+!macroend
 
 Section "${PRODUCT}" SecProgram
   SectionIn RO
   Call WaitUntilNothingRuns
   SetOutPath "$INSTDIR"
-  File "/oname=korvalin.exe" "${KORVALIN_EXE}"
-  File "/oname=korvalin-launch.exe" "${LAUNCHER_EXE}"
+  !insertmacro FOR_EACH_PROGRAM INSTALL_PROGRAM
   SetOutPath "$INSTDIR\samples"
   File "${SAMPLES_DIR}\Korvalin.txt"
   File "${SAMPLES_DIR}\browsers.txt"
@@ -136,6 +155,15 @@ Section "${PRODUCT}" SecProgram
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\korvalin-launch.exe" "" \
                  "$INSTDIR\korvalin.exe" 0 SW_SHOWNORMAL "" \
                  "Shows whether the page in your browser comes from your region's networks"
+  ; korvalin-check reads the two files of its current folder, as Korvalin
+  ; does, and writes to a console: its entry opens one in the user's folder
+  ; (made here when Korvalin has not yet made it), which stays open for
+  ; reading the report and for running korvalin-check again with an option.
+  SetOutPath "$APPDATA\${PRODUCT}"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT} check.lnk" "$SYSDIR\cmd.exe" \
+                 '/k set "PATH=$INSTDIR;%PATH%" & korvalin-check' "$SYSDIR\cmd.exe" 0 \
+                 SW_SHOWNORMAL "" "Checks Korvalin's two files and asks the browsers once, step by step"
+  SetOutPath "$INSTDIR"
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -143,7 +171,10 @@ Section "${PRODUCT}" SecProgram
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\korvalin.exe"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  ; Started without _?=, the uninstaller hands over to a copy of itself and
+  ; ends at once with 0, so a software manager would never learn that it gave
+  ; up; with it, it runs itself and ends with its own code.
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
@@ -151,7 +182,6 @@ SectionEnd
 Section "Browser extension and its native host" SecBrowsers
   SectionIn RO
   SetOutPath "$INSTDIR"
-  File "/oname=korvalin-browser-host.exe" "${HOST_EXE}"
   ; The manifests name the host by a path relative to themselves, which
   ; Windows browsers allow, so the install folder may be anywhere.
   File "/oname=${FIREFOX_MANIFEST_NAME}" "${FIREFOX_MANIFEST}"
@@ -166,7 +196,7 @@ Section "Browser extension and its native host" SecBrowsers
   SetOutPath "$INSTDIR\extension"
   File "${EXTENSION_XPI}"
   SetOutPath "$INSTDIR\extension\chromium"
-  File /r "${EXTENSION_CHROMIUM_DIR}\*"
+  !insertmacro FOR_EACH_CHROMIUM_EXTENSION_FILE INSTALL_CHROMIUM_EXTENSION_FILE
 SectionEnd
 
 ; Off unless chosen: on the components page, or with /AUTOSTART=1.
@@ -196,28 +226,70 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
+; Run with _?= (the quiet uninstall), the uninstaller is the very program in
+; the install folder, whose file cannot be deleted while it runs. So a copy
+; of it in the temporary folder waits for it to end and then deletes it, and
+; the install folder when that is empty; the copy stays there, as the copy
+; does that an uninstaller started without _?= runs from. Run from that copy
+; (the entry in Settings), the uninstaller deletes the file at once.
+Function un.RemoveSelf
+  Delete "$INSTDIR\uninstall.exe"
+  ${If} ${FileExists} "$INSTDIR\uninstall.exe"
+    GetTempFileName $0
+    Delete $0
+    CreateDirectory $0
+    CopyFiles /SILENT "$EXEPATH" "$0\uninstall.exe"
+    Exec '"$0\uninstall.exe" /S ${REMOVE_UNINSTALLER} _?=$INSTDIR'
+  ${EndIf}
+FunctionEnd
+
+; The copy's whole work: at most 30 s for the uninstaller to end.
+Function un.onInit
+  ${un.GetParameters} $R0
+  ClearErrors
+  ${un.GetOptions} $R0 "${REMOVE_UNINSTALLER}" $R1
+  ${IfNot} ${Errors}
+    StrCpy $R2 0
+    ${Do}
+      Delete "$INSTDIR\uninstall.exe"
+      ${IfNot} ${FileExists} "$INSTDIR\uninstall.exe"
+        ${ExitDo}
+      ${EndIf}
+      Sleep 100
+      IntOp $R2 $R2 + 1
+    ${LoopUntil} $R2 >= 300
+    RMDir "$INSTDIR"
+    Quit
+  ${EndIf}
+FunctionEnd
+
 Section "Uninstall"
   Call un.WaitUntilNothingRuns
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT} check.lnk"
   DeleteRegValue HKCU "${RUN_KEY}" "${PRODUCT}"
   DeleteRegKey HKCU "${FIREFOX_HOST_KEY}"
   DeleteRegKey HKCU "${CHROME_HOST_KEY}"
   DeleteRegKey HKCU "${CHROMIUM_HOST_KEY}"
   DeleteRegKey HKCU "${EDGE_HOST_KEY}"
 
-  ; Only what the installer put there: a file of the user's that was saved
-  ; into the folder keeps the folder, and the user's own two files live in
-  ; %APPDATA%\Korvalin, which stays.
-  Delete "$INSTDIR\korvalin.exe"
-  Delete "$INSTDIR\korvalin-launch.exe"
-  Delete "$INSTDIR\korvalin-browser-host.exe"
+  ; Only what the installer put there, each file by its name, and a folder
+  ; only once it is empty: the install folder may be one the person chose,
+  ; holding files (an "extension" folder too) that were there before. The
+  ; user's own two files live in %APPDATA%\Korvalin, which stays unless the
+  ; installer's entry made it and nothing was ever put in.
+  !insertmacro FOR_EACH_PROGRAM DELETE_PROGRAM
   Delete "$INSTDIR\${FIREFOX_MANIFEST_NAME}"
   Delete "$INSTDIR\${CHROMIUM_MANIFEST_NAME}"
   Delete "$INSTDIR\samples\Korvalin.txt"
   Delete "$INSTDIR\samples\browsers.txt"
   RMDir "$INSTDIR\samples"
-  RMDir /r "$INSTDIR\extension"
-  Delete "$INSTDIR\uninstall.exe"
+  !insertmacro FOR_EACH_CHROMIUM_EXTENSION_FILE DELETE_CHROMIUM_EXTENSION_FILE
+  RMDir "$INSTDIR\extension\chromium"
+  Delete "$INSTDIR\extension\korvalin-page-watch.xpi"
+  RMDir "$INSTDIR\extension"
+  RMDir "$APPDATA\${PRODUCT}"
+  Call un.RemoveSelf
   RMDir "$INSTDIR"
 
   DeleteRegKey HKCU "${UNINSTALL_KEY}"

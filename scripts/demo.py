@@ -35,6 +35,13 @@ PAGES = [  # (reply, what a person should see)
 SECONDS_PER_PAGE = 4
 
 
+def as_typed_here(path):
+    """path as a person types it from the current folder: relative when it
+    lies below it (build/demo/... from the clone's top), else as it is."""
+    relative = os.path.relpath(path)
+    return path if relative.split(os.sep)[0] == os.pardir else relative
+
+
 def show_page(path, reply):
     with open(path + ".new", "w") as f:
         f.write(reply)
@@ -106,7 +113,7 @@ def on_a_virtual_display():
             colour = "green" if green > red else "red"
             print(f"browser shows {reply.split(',')[0]}")
             print(f"  the window shows: {upper!r} / {lower!r} in {colour}")
-            print(f"  screenshot: {target}")
+            print(f"  screenshot: {as_typed_here(target)}")
         code = app.close()
         print(f"Closed the window; korvalin exited with {code}.")
         return code

@@ -19,7 +19,7 @@ bash scripts/setup.sh --fuzz
 seconds=${1:-60}
 shift || true
 all_targets=(textfile strtoint strtofloat region pagehost dde-frame dde-client dde-server
-  native-message)
+  native-message region-list)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all_targets[@]}")
 

@@ -52,6 +52,16 @@ tests=(
   desktop-file-utils appstream lintian dpkg-dev fakeroot
   # the autostart test starts the entry as openbox's session does at login
   python3-xdg
+  # the style tests: C++ formatting and the shell scripts' checker
+  clang-format shellcheck
+)
+
+# Wayland desktops for the end-to-end tests: headless compositors with
+# XWayland (weston, KWin with its usual window frame, sway, whose session
+# runs as another user and lets the tests onto its display with xhost), and
+# Qt's Wayland plugin, which a Wayland session has and Qt would pick itself
+wayland=(
+  weston xwayland kwin-wayland kwin-style-breeze sway x11-xserver-utils qt6-wayland
 )
 
 fuzz=(
@@ -83,7 +93,7 @@ packages=("${build[@]}" "${run[@]}")
 for job in "$@"; do
   case $job in
   --demo) packages+=("${virtual_desktop[@]}") ;;
-  --tests) packages+=("${tests[@]}") ;;
+  --tests) packages+=("${tests[@]}" "${wayland[@]}") ;;
   --fuzz) packages+=("${fuzz[@]}") ;;
   --windows) packages+=("${windows[@]}") ;;
   --browsers) packages+=("${browsers[@]}") ;;
@@ -103,6 +113,10 @@ if ((${#missing[@]})); then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "setup: installing ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  # Another package manager (unattended upgrades, a software centre) may hold
+  # the lock: wait for it up to ten minutes instead of failing at once.
+  wait_for_lock=(-o DPkg::Lock::Timeout=600)
+  $sudo apt-get "${wait_for_lock[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait_for_lock[@]}" install -y \
+    --no-install-recommends "${missing[@]}"
 fi

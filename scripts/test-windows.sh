@@ -7,7 +7,7 @@
 # ctest, so `-R NAME` runs only the tests named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build-windows.sh
+bash scripts/build-windows.sh --tests
 
 build=$PWD/build-windows
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
@@ -32,7 +32,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" \
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || { cat "$scratch/xvfb.log"; echo "test-windows: no Xvfb" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$scratch/display")"
+DISPLAY=":$(head -n1 "$scratch/display")"
+export DISPLAY
 openbox </dev/null >"$scratch/openbox.log" 2>&1 &
 openbox_pid=$!
 for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done

@@ -16,8 +16,10 @@ run_suite() {
   shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DKORVALIN_TESTS=ON "$@"
-  cmake --build "$dir"
-  ctest --test-dir "$dir" --output-on-failure --timeout 600
+  cmake --build "$dir" -j "$(nproc)"
+  # Tests that share something say so (RESOURCE_LOCK, PROCESSORS in
+  # tests/CMakeLists.txt); the rest run side by side.
+  ctest --test-dir "$dir" --output-on-failure --timeout 600 -j "$(nproc)"
 }
 
 run_suite build

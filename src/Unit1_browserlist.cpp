@@ -1,5 +1,5 @@
 // The browser list file.
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "platform/textfile.h"
 
 const char kBrowserListFileName[] = "browsers.txt";

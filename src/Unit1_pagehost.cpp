@@ -1,5 +1,5 @@
 // The page host of a window information text.
-#include "Unit1.h"
+#include "Unit1_core.h"
 
 AnsiString PageHost(const AnsiString& text) {
   // Characters 9 to 263: past the opening quote and "http://".

@@ -2,7 +2,7 @@
 // membership test.
 #include <cmath>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "platform/textfile.h"
 
 const char kRangeFileName[] = "Korvalin.txt";

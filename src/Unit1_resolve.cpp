@@ -1,7 +1,7 @@
 // Host name resolution.
 #include <cstring>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "platform/winsock.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The poll tick: ask every browser, resolve the page's host, show the
 // address and the verdict.
-#include "Unit1.h"
+#include "Unit1_core.h"
 
 const char kInternalVerdict[] = "\xC2\xCD\xD3\xD2\xD0\xC5\xCD\xCD\xC8\xC9";  // ВНУТРЕННИЙ
 const char kExternalVerdict[] = "\xC2\xCD\xC5\xD8\xCD\xC8\xC9";              // ВНЕШНИЙ

@@ -1,4 +1,4 @@
-// Runs korvalin-chromium as a child process (tool_process.h) with some
+// Runs korvalin-chromium as a child process (child_process.h) with some
 // variables of the environment changed. page_query_client.h asks it the
 // page query.
 #pragma once
@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "page_query_client.h"
-#include "tool_process.h"
 
-class BridgeProcess : public ToolProcess {
+class BridgeProcess : public ChildProcess {
  public:
-  explicit BridgeProcess(std::vector<std::string> args,
-                         const std::map<std::string, std::optional<std::string>>& environment = {})
-      : ToolProcess(BRIDGE_PATH, std::move(args), environment) {}
+  explicit BridgeProcess(std::vector<std::string> args, EnvironmentChanges environment = {})
+      : ChildProcess(BRIDGE_PATH, std::move(args), {std::move(environment)}) {}
 };

@@ -2,7 +2,9 @@
 // stdin and asks it the page query over the local DDE, as Korvalin does.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -12,10 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "native_frame.h"
+#include "other_user.h"
 #include "page_query_client.h"
 #include "runtime_dir.h"
-#include "tool_process.h"
 
 namespace {
 
@@ -31,18 +34,19 @@ std::string Report(const std::string& url, const std::string& title) {
   return NativeFrame(R"({"url":")" + url + R"(","title":")" + title + R"("})");
 }
 
-class HostProcess : public ToolProcess {
+class HostProcess : public ChildProcess {
  public:
-  explicit HostProcess(std::vector<std::string> args)
-      : ToolProcess(BROWSER_HOST_PATH, std::move(args), {}, Stdin::kPipe) {}
+  explicit HostProcess(std::vector<std::string> args, Stdin stdin_from = Stdin::kPipe)
+      : ChildProcess(BROWSER_HOST_PATH, std::move(args), {{}, stdin_from}) {}
 };
 
 class BrowserHostTest : public ::testing::Test {
  protected:
   // Starts a host as `args` say a browser does and waits until it serves.
   std::unique_ptr<HostProcess> Start(const std::vector<std::string>& args,
-                                     const std::string& service) {
-    auto host = std::make_unique<HostProcess>(args);
+                                     const std::string& service,
+                                     ChildProcess::Stdin stdin_from = ChildProcess::Stdin::kPipe) {
+    auto host = std::make_unique<HostProcess>(args, stdin_from);
     EXPECT_TRUE(host->Started());
     PageQueryClient client(service);
     EXPECT_TRUE(client.WaitUntilAnswering()) << host->StandardError();
@@ -118,6 +122,31 @@ TEST_F(BrowserHostTest, AMessageThatIsNoReportClearsThePageAndTheHostGoesOn) {
   EXPECT_EQ(QueryUntil(kFirefox, "\"http://10.0.0.5/\",\"b\""), "\"http://10.0.0.5/\",\"b\"");
 }
 
+// A page can make a report longer than the host holds (a long address or
+// title): the host skips it, refuses until the next, and is still there.
+TEST_F(BrowserHostTest, AnOversizedReportClearsThePageAndTheHostGoesOn) {
+  auto host = Start(kChromiumArgs, kChromium);
+  ASSERT_TRUE(host->WriteStdin(Report("http://10.0.0.4/", "a")));
+  ASSERT_EQ(QueryUntil(kChromium, "\"http://10.0.0.4/\",\"a\""), "\"http://10.0.0.4/\",\"a\"");
+  ASSERT_TRUE(host->WriteStdin(Report("http://10.0.0.4/#" + std::string(1200000, 'a'), "a")));
+  EXPECT_EQ(QueryUntil(kChromium, std::nullopt), std::nullopt);
+  ASSERT_TRUE(host->WriteStdin(Report("http://10.0.0.5/", "b")));
+  EXPECT_EQ(QueryUntil(kChromium, "\"http://10.0.0.5/\",\"b\""), "\"http://10.0.0.5/\",\"b\"");
+  EXPECT_EQ(host->WaitExit(0), std::nullopt) << host->StandardError();
+}
+
+// Started with a non-blocking stdin, the host waits for the browser's first
+// report instead of taking "nothing yet" for an error.
+TEST_F(BrowserHostTest, ANonBlockingStdinIsWaitedFor) {
+  auto host = Start(kFirefoxArgs, kFirefox, ChildProcess::Stdin::kNonBlockingPipe);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(host->WaitExit(0), std::nullopt) << host->StandardError();
+  ASSERT_TRUE(host->WriteStdin(Report("http://10.0.0.6/", "c")));
+  EXPECT_EQ(QueryUntil(kFirefox, "\"http://10.0.0.6/\",\"c\""), "\"http://10.0.0.6/\",\"c\"");
+  host->CloseStdin();
+  EXPECT_EQ(host->WaitExit(10), 0) << host->StandardError();
+}
+
 TEST_F(BrowserHostTest, TheHttpsOptionGivesTheAddressAsHttp) {
   auto host = Start(kChromiumArgs, kChromium);
   ASSERT_TRUE(host->WriteStdin(NativeFrame(R"({"url":"https://h.test/p","title":"t"})")));
@@ -179,14 +208,29 @@ TEST_F(BrowserHostTest, StartedByNoKnownBrowserItSaysSoAndOffersNothing) {
   }
 }
 
+// A rendezvous directory another user made first: the host cannot offer its
+// name, and says where and whose the directory is.
+TEST_F(BrowserHostTest, ARefusedDirectoryIsNamedWithItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a directory of another user needs root";
+  ASSERT_EQ(mkdir(runtime_.Rendezvous().c_str(), 0700), 0);
+  ASSERT_EQ(chown(runtime_.Rendezvous().c_str(), kNobody, kNobody), 0);
+  HostProcess host(kChromiumArgs);
+  EXPECT_TRUE(ExitedWith(host.WaitExit(10), 1));
+  EXPECT_NE(
+      host.StandardError().find("cannot offer the service \"Korvalin.Chromium\": " +
+                                runtime_.Rendezvous() + " is a directory of uid 65534 (nobody)"),
+      std::string::npos)
+      << host.StandardError();
+}
+
 TEST_F(BrowserHostTest, HelpGoesToStdout) {
   HostProcess host({"--help"});
   EXPECT_TRUE(ExitedWith(host.WaitExit(10), 0));
   EXPECT_EQ(host.StandardOutput().rfind("usage: korvalin-browser-host", 0), 0u);
 }
 
-// How the host ends: stdin closed (the browser ended or let it go), a frame
-// over the cap, a stop signal. Each time its name goes with it.
+// How the host ends: stdin closed (the browser ended or let it go), a stop
+// signal. Each time its name goes with it.
 struct EndCase {
   const char* what;
   std::string before_end;  // written to stdin, then stdin closed unless signalled
@@ -196,13 +240,9 @@ struct EndCase {
 };
 
 TEST_F(BrowserHostTest, EndsTakingItsNameWithIt) {
-  std::uint32_t over = kMaxNativeMessageBytes + 1;
-  const std::string oversized(reinterpret_cast<const char*>(&over), sizeof over);
   const EndCase cases[] = {
       {"stdin closed", Report("http://10.0.0.8/", "t"), false, 0, ""},
       {"stdin closed inside a frame", Report("http://10.0.0.8/", "t").substr(0, 9), false, 0, ""},
-      {"an oversized frame, stdin left open", oversized + std::string(64, 'x'), false, 1,
-       "more than 1 MiB"},
       {"SIGTERM while reading stdin", Report("http://10.0.0.8/", "t"), true, 0, ""},
   };
   for (const EndCase& c : cases) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "child_processes.h"
 #include "work_dir.h"
 

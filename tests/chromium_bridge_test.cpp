@@ -28,7 +28,7 @@
 #include "child_processes.h"
 #include "endpoint_of_user.h"
 #include "other_user.h"
-#include "platform/dde_rendezvous.h"
+#include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeman.h"
 #include "platform/winexec.h"
 #include "runtime_dir.h"

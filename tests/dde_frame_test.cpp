@@ -1,4 +1,4 @@
-#include "platform/dde_frame.h"
+#include "platform/dde/dde_frame.h"
 
 #include <gtest/gtest.h>
 

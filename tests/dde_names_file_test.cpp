@@ -1,4 +1,4 @@
-#include "platform/dde_names_file.h"
+#include "platform/dde/dde_names_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dde_test_server.h"
-#include "platform/dde_rendezvous.h"
+#include "platform/dde/dde_rendezvous.h"
 #include "runtime_dir.h"
 #include "temp_dir.h"
 

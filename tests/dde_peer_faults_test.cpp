@@ -17,10 +17,10 @@
 
 #include "dde_test_server.h"
 #include "fake_browser_process.h"
-#include "platform/dde_frame.h"
-#include "platform/dde_names_file.h"
-#include "platform/dde_rendezvous.h"
-#include "platform/dde_socket.h"
+#include "platform/dde/dde_frame.h"
+#include "platform/dde/dde_names_file.h"
+#include "platform/dde/dde_rendezvous.h"
+#include "platform/dde/dde_socket.h"
 #include "platform/ddeml.h"
 #include "runtime_dir.h"
 

@@ -25,9 +25,9 @@
 
 #include "dde_test_server.h"
 #include "other_user.h"
-#include "platform/dde_frame.h"
-#include "platform/dde_rendezvous.h"
-#include "platform/dde_socket.h"
+#include "platform/dde/dde_frame.h"
+#include "platform/dde/dde_rendezvous.h"
+#include "platform/dde/dde_socket.h"
 #include "runtime_dir.h"
 #include "temp_dir.h"
 
@@ -674,9 +674,13 @@ TEST_F(DdemlTest, OnlyServersMakeTheDirectoryAndItIsPrivate) {
 TEST(RendezvousPath, FollowsXdgRuntimeDirWhenItIsAbsolute) {
   const char* old = getenv("XDG_RUNTIME_DIR");
   std::string saved = old != nullptr ? old : "";
-  std::string fallback = "/tmp/dde-" + std::to_string(geteuid());
   setenv("XDG_RUNTIME_DIR", "/run/user/7", 1);
   EXPECT_EQ(dde::RendezvousPath(), "/run/user/7/dde");
+  // Without it, the place of dde_rendezvous_test, the same for every way
+  // of being without it.
+  unsetenv("XDG_RUNTIME_DIR");
+  const std::string fallback = dde::RendezvousPath();
+  EXPECT_EQ(fallback.rfind("/tmp/", 0), std::string::npos) << fallback;
   setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
   EXPECT_EQ(dde::RendezvousPath(), fallback);
   setenv("XDG_RUNTIME_DIR", "", 1);

@@ -15,6 +15,9 @@ const {
   RECONNECT_FIRST_MS,
   RECONNECT_LONGEST_MS,
   FOCUS_POLL_MS,
+  URL_LIMIT,
+  TITLE_LIMIT,
+  wellFormed,
 } = require(path.join(__dirname, "..", "extension", "background.js"));
 
 const WINDOW_ID_NONE = -1;
@@ -273,6 +276,45 @@ test("the https option", async (t) => {
     await settle();
     assert.deepEqual(browser.take(), []);
   });
+});
+
+// What a hostile page can put in its address and title: cut to a bounded
+// size, and never a lone surrogate, which the host's UTF-8 cannot hold.
+test("what a page makes of its address and title is bounded and well formed", async (t) => {
+  const long = "x".repeat(1200000);
+  const cases = [
+    ["a long hash", { url: "http://a.test/#" + long, title: "A" },
+      { url: ("http://a.test/#" + long).slice(0, URL_LIMIT), title: "A" }],
+    ["a long title", { url: A.url, title: long }, { url: A.url, title: long.slice(0, TITLE_LIMIT) }],
+    ["a lone high surrogate", { url: A.url, title: "x\ud800y" }, { url: A.url, title: "x\ufffdy" }],
+    ["a lone low surrogate first", { url: A.url, title: "\udc00y" }, { url: A.url, title: "\ufffdy" }],
+    ["a pair stays", { url: A.url, title: "\ud83d\ude00" }, { url: A.url, title: "\ud83d\ude00" }],
+    ["a pair cut at the limit",
+      { url: A.url, title: "t".repeat(TITLE_LIMIT - 1) + "\ud83d\ude00" },
+      { url: A.url, title: "t".repeat(TITLE_LIMIT - 1) + "\ufffd" }],
+  ];
+  for (const [what, change, sent] of cases) {
+    await t.test(what, async () => {
+      const browser = await started(twoWindows());
+      browser.take();
+      browser.update(1, 11, change);
+      await settle();
+      assert.deepEqual(browser.take(), [page(sent.url, sent.title)]);
+    });
+  }
+});
+
+test("the rule for browsers without toWellFormed is the same", () => {
+  const samples = ["", "plain", "x\ud800y", "\udc00", "\ud800", "\ud800\ud800\udc00",
+    "\udc00\ud800", "\ud83d\ude00", "a\udfff\ud83d\ude00\ud800"];
+  const own = String.prototype.toWellFormed;
+  const expected = samples.map((text) => own.call(text));
+  delete String.prototype.toWellFormed;
+  try {
+    assert.deepEqual(samples.map(wellFormed), expected);
+  } finally {
+    String.prototype.toWellFormed = own;
+  }
 });
 
 test("a slow answer about an older page never overwrites a newer one", async () => {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "output_process.h"
+#include "child_process.h"
 
-class FakeBrowserProcess : public OutputProcess {
+class FakeBrowserProcess : public ChildProcess {
  public:
   explicit FakeBrowserProcess(std::vector<std::string> args)
-      : OutputProcess(FAKE_BROWSER_PATH, std::move(args)) {}
+      : ChildProcess(FAKE_BROWSER_PATH, std::move(args), {{}, Stdin::kNull, Output::kPipe}) {}
 
   // Reads stdout until the line "ready"; false when the program ended or
   // said something else first, or nothing came within 10 s.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fake_browser_process.h"
-#include "platform/dde_rendezvous.h"
+#include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeml.h"
 #include "runtime_dir.h"
 
@@ -51,9 +51,9 @@ class FakeBrowserTest : public ::testing::Test {
 TEST_F(FakeBrowserTest, HelpDocumentsEveryOption) {
   FakeBrowserProcess help({"--help"});
   std::string text = help.ReadAllOutput();
-  int status = help.Wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::optional<int> status = help.WaitExit(10);
+  ASSERT_TRUE(status && WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
   for (const char* option : {"--service", "--reply", "--reply-file", "--delay-ms", "--refuse",
                              "--hang", "--after-nul", "ready", "SIGTERM"})
     EXPECT_NE(text.find(option), std::string::npos) << option;
@@ -73,9 +73,9 @@ TEST_F(FakeBrowserTest, RefusesABadCommandLine) {
   for (const auto& args : bad) {
     FakeBrowserProcess browser(args);
     EXPECT_FALSE(browser.WaitReady());
-    int status = browser.Wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2)
-        << testing::PrintToString(args) << " status " << status;
+    std::optional<int> status = browser.WaitExit(10);
+    EXPECT_TRUE(ExitedWith(status, 2))
+        << testing::PrintToString(args) << " status " << testing::PrintToString(status);
   }
 }
 
@@ -83,8 +83,8 @@ TEST_F(FakeBrowserTest, ExitsWithoutReadyWhenTheDirectoryIsUnsafe) {
   ASSERT_EQ(mkdir(runtime_.Rendezvous().c_str(), 0755), 0);
   FakeBrowserProcess browser({"--service", "Browser"});
   EXPECT_FALSE(browser.WaitReady());
-  int status = browser.Wait();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  std::optional<int> status = browser.WaitExit(10);
+  EXPECT_TRUE(ExitedWith(status, 1)) << testing::PrintToString(status);
 }
 
 TEST_F(FakeBrowserTest, AnswersItsTopicInAnyCaseForAnyItem) {
@@ -139,10 +139,10 @@ TEST_P(StopSignals, EndTheProgramWithExitZeroAndTakeItsSocket) {
   EXPECT_FALSE(client.Request(conv, "0xFFFFFFFF", 50).has_value());  // left pending
 
   auto start = Clock::now();
-  int status = browser.Stop(GetParam().signal);
+  std::optional<int> status = browser.Stop(GetParam().signal);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(status && WIFEXITED(*status)) << testing::PrintToString(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
   EXPECT_TRUE(dde::InstanceSockets(runtime_.Rendezvous()).empty());
 }
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "other_user.h"
-#include "platform/dde_rendezvous.h"
+#include "platform/dde/dde_rendezvous.h"
 #include "temp_dir.h"
 
 namespace {

@@ -46,10 +46,11 @@ Outcome ReadAll(ScriptedStream stream) {
   return outcome;
 }
 
-std::string Oversized() {
-  std::uint32_t length = kMaxNativeMessageBytes + 1;
-  return std::string(reinterpret_cast<const char*>(&length), sizeof length);
-}
+// A frame longer than the host holds: a page's address or title can make
+// one, since the browsers do not cap what they send.
+const std::string kOversized = NativeFrame(R"({"url":"http://10.0.0.9/#)" +
+                                           std::string(kMaxNativeMessageBytes, 'a') + R"("})");
+const std::string kOversizedLengthOnly = kOversized.substr(0, 4);
 
 const std::string kFirst = NativeFrame(R"({"url":"http://10.0.0.1/","title":"one"})");
 const std::string kSecond = NativeFrame(R"({"url":"http://10.0.0.2/","title":"two"})");
@@ -79,8 +80,13 @@ const Case kCases[] = {
     {"the stream ends inside a frame", kFirst + kSecond.substr(0, 7), false, InputEnd::kClosed,
      {kFirstReply}, 0},
     {"nothing at all", "", false, InputEnd::kClosed, {}, 0},
-    {"an oversized frame ends it after what came before", kFirst + Oversized() + kSecond, false,
-     InputEnd::kOversized, {kFirstReply}, 0},
+    {"an oversized frame is skipped, clears the page, and the next one is read",
+     kFirst + kOversized + kSecond, false, InputEnd::kClosed,
+     {kFirstReply, std::nullopt, kSecondReply}, 1},
+    {"oversized frames one after another", kOversized + kOversized + kFirst, false,
+     InputEnd::kClosed, {std::nullopt, std::nullopt, kFirstReply}, 2},
+    {"the stream ends inside an oversized frame", kFirst + kOversizedLengthOnly + "abc", false,
+     InputEnd::kClosed, {kFirstReply, std::nullopt}, 1},
     {"a read error", kFirst, true, InputEnd::kReadFailed, {kFirstReply}, 0},
 };
 // clang-format on

@@ -73,11 +73,12 @@ class PrefixInstallTest(unittest.TestCase):
 
     def test_programs_are_found_on_a_path_of_the_prefix_alone(self):
         env = dict(os.environ, PATH=os.path.join(self.prefix, "bin"))
-        for name in ("korvalin", "korvalin-launch", "korvalin-chromium", "korvalin-check"):
+        for name in ("korvalin", "korvalin-launch", "korvalin-chromium", "korvalin-check",
+                     "korvalin-region"):
             with self.subTest(program=name):
                 found = run(["/bin/sh", "-c", 'command -v "$1"', "sh", name], env=env)
                 self.assertEqual(found.stdout.strip(), os.path.join(self.prefix, "bin", name))
-        for name in ("korvalin-launch", "korvalin-chromium", "korvalin-check"):
+        for name in ("korvalin-launch", "korvalin-chromium", "korvalin-check", "korvalin-region"):
             with self.subTest(help=name):
                 helped = run([name, "--help"],
                              env=dict(os.environ, PATH=env["PATH"] + ":/usr/bin:/bin"))
@@ -96,6 +97,34 @@ class PrefixInstallTest(unittest.TestCase):
         entry = read_desktop_entry(
             os.path.join(self.prefix, "share", "applications", "korvalin.desktop"))
         self.assertEqual(entry["Exec"], os.path.join(self.prefix, "bin", "korvalin-launch"))
+
+
+class HomeUninstallTest(unittest.TestCase):
+    """The README's way out of a home install: remove every file of the
+    build's install manifest, then Korvalin's own folders left empty."""
+
+    README_UNINSTALL = """
+xargs -d '\\n' rm -f -- < "$1/install_manifest.txt"
+rmdir ~/.local/share/korvalin/extension/chromium ~/.local/share/korvalin/extension \\
+      ~/.local/share/korvalin ~/.local/share/doc/korvalin ~/.local/libexec/korvalin
+"""
+
+    def test_leaves_no_file_and_no_folder_of_korvalin_in_the_home(self):
+        home = tempfile.mkdtemp(prefix="korvalin-uninstall-home-")
+        self.addCleanup(shutil.rmtree, home)
+        # A file of the person's in a folder the install writes into too.
+        mine = os.path.join(home, ".local", "share", "applications", "mine.desktop")
+        os.makedirs(os.path.dirname(mine))
+        open(mine, "w").close()
+        install(home, {}, "--prefix", os.path.join(home, ".local"))
+        done = subprocess.run(["sh", "-ec", self.README_UNINSTALL, "sh", BUILD],
+                              env=dict(os.environ, HOME=home), capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        left = []
+        for folder, folders, files in os.walk(home):
+            left += [os.path.relpath(os.path.join(folder, name), home)
+                     for name in files + [f for f in folders if "korvalin" in f.lower()]]
+        self.assertEqual(left, [".local/share/applications/mine.desktop"])
 
 
 if __name__ == "__main__":

@@ -23,9 +23,11 @@ REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tools"))
 from xpm_picture import PALETTE, TRANSPARENT, read_icon  # noqa: E402
 
-PROGRAMS = ("korvalin", "korvalin-launch", "korvalin-chromium", "korvalin-check")
+PROGRAMS = ("korvalin", "korvalin-launch", "korvalin-chromium", "korvalin-check",
+            "korvalin-region")
 # Built for the tests and the benchmarks only: never installed.
-TEST_ONLY = ("fake-browser", "korvalin-bench", "korvalin-soak", "floor-window")
+TEST_ONLY = ("fake-browser", "korvalin-bench", "korvalin-soak", "floor-window",
+             "synthetic-delegated")
 ICON_SIZES = {32: 1, 128: 4}  # size: pixels a picture pixel takes
 # The browsers' own places for native messaging host manifests on a system
 # install (Firefox as Debian builds it, then Chromium, Chrome, Edge and Brave).

@@ -1,9 +1,10 @@
 // The framing of native messaging: whole messages out of a stream however
-// it is split, and the end of trust at an oversized length.
+// it is split, and an oversized frame skipped by its length.
 #include "native_frame.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -87,31 +88,50 @@ TEST(NativeFrameTest, TakesAMessageOfExactlyTheCap) {
   const std::string frame = NativeFrame(message);
   reader.Feed(frame.data(), frame.size());
   EXPECT_EQ(reader.Next(), message);
-  EXPECT_FALSE(reader.Oversized());
+  EXPECT_FALSE(reader.TakeSkipped());
 }
 
-TEST(NativeFrameTest, ALengthOverTheCapEndsTheStreamButNotWhatCameBefore) {
-  for (std::uint32_t length : {kMaxNativeMessageBytes + 1, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+// An oversized frame is skipped by its length, at every split point of the
+// stream around it, and the frame after it is read as it came.
+TEST(NativeFrameTest, AFrameOverTheCapIsSkippedByItsLengthAndTheNextIsRead) {
+  const std::string skipped(kMaxNativeMessageBytes + 1, 'x');
+  const std::string stream = NativeFrame("first") + NativeFrame(skipped) + NativeFrame("after");
+  for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4096}, stream.size()}) {
     NativeFrameReader reader;
-    const std::string stream =
-        NativeFrame("first") + LengthOnly(length) + "rest" + NativeFrame("after");
-    reader.Feed(stream.data(), stream.size());
-    EXPECT_EQ(reader.Next(), "first") << length;
-    EXPECT_EQ(reader.Next(), std::nullopt) << length;
-    EXPECT_TRUE(reader.Oversized()) << length;
-    // Nothing after it is trusted, whatever more comes.
-    const std::string more = NativeFrame("later");
-    reader.Feed(more.data(), more.size());
-    EXPECT_EQ(reader.Next(), std::nullopt) << length;
+    std::vector<std::string> got;
+    for (std::size_t at = 0; at < stream.size(); at += piece) {
+      reader.Feed(stream.data() + at, std::min(piece, stream.size() - at));
+      for (;;) {
+        std::optional<std::string> message = reader.Next();
+        if (message)
+          got.push_back(*message);
+        else if (reader.TakeSkipped())
+          got.push_back("(skipped)");
+        else
+          break;
+      }
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"first", "(skipped)", "after"})) << piece;
+    EXPECT_FALSE(reader.MidFrame()) << piece;
   }
 }
 
-TEST(NativeFrameTest, AnOversizedLengthIsRefusedBeforeItsBytesCome) {
-  NativeFrameReader reader;
-  const std::string length = LengthOnly(kMaxNativeMessageBytes + 1);
-  reader.Feed(length.data(), length.size());
-  EXPECT_EQ(reader.Next(), std::nullopt);
-  EXPECT_TRUE(reader.Oversized());
+TEST(NativeFrameTest, AnOversizedLengthIsSkippedBeforeItsBytesComeAndTheyAreNeverHeld) {
+  for (std::uint32_t length : {kMaxNativeMessageBytes + 1, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    NativeFrameReader reader;
+    const std::string head = LengthOnly(length);
+    reader.Feed(head.data(), head.size());
+    EXPECT_EQ(reader.Next(), std::nullopt) << length;
+    EXPECT_TRUE(reader.TakeSkipped()) << length;
+    EXPECT_FALSE(reader.TakeSkipped()) << length;
+    // What follows is the skipped frame's own body, even where it looks
+    // like a frame.
+    const std::string body = NativeFrame("inside");
+    reader.Feed(body.data(), body.size());
+    EXPECT_EQ(reader.Next(), std::nullopt) << length;
+    EXPECT_FALSE(reader.TakeSkipped()) << length;
+    EXPECT_TRUE(reader.MidFrame()) << length;
+  }
 }
 
 }  // namespace

@@ -55,6 +55,32 @@ const Case kCases[] = {
      true, "\"view-source:https://h/\",\"\""},
     {"no page, option on", R"({"url":"","httpsAsHttp":true})", true, std::nullopt},
 
+    // What a title cannot decode is replaced, as what code page 1251 cannot
+    // hold is, and the address stays.
+    {"a lone high surrogate, as Firefox escapes it", R"({"url":"http://a/","title":"x\ud800y"})",
+     true, "\"http://a/\",\"x?y\""},
+    {"a lone low surrogate", R"({"url":"http://a/","title":"\uDC00"})", true,
+     "\"http://a/\",\"?\""},
+    {"a high surrogate at the end", R"({"url":"http://a/","title":"x\ud800"})", true,
+     "\"http://a/\",\"x?\""},
+    {"a surrogate pair", R"({"url":"http://a/","title":"\ud83d\ude00!"})", true,
+     "\"http://a/\",\"?!\""},
+    {"malformed UTF-8 inside a string",
+     "{\"url\":\"http://a/\",\"title\":\"a\xFF\xC3"
+     "b\"}",
+     true, "\"http://a/\",\"a??b\""},
+
+    // The page's server is the host after the user part.
+    {"a user part", R"({"url":"http://inside.example@outside.example/p"})", true,
+     "\"http://outside.example/p\",\"\""},
+    {"a user part with a password and an @ in it",
+     R"({"url":"http://a@b:pw@outside.example:8080/p?q@r#s@t"})", true,
+     "\"http://outside.example:8080/p?q@r#s@t\",\"\""},
+    {"an @ only in the path, query or fragment", R"({"url":"http://h/a@b?c@d#e@f"})", true,
+     "\"http://h/a@b?c@d#e@f\",\"\""},
+    {"a user part, https option on", R"({"url":"HTTPS://u@h/","httpsAsHttp":true})", true,
+     "\"http://h/\",\"\""},
+
     {"not JSON", "hello", false, std::nullopt},
     {"empty", "", false, std::nullopt},
     {"cut short", R"({"url":"http://a/")", false, std::nullopt},
@@ -66,8 +92,6 @@ const Case kCases[] = {
     {"a url of null", R"({"url":null})", false, std::nullopt},
     {"a title of another type", R"({"url":"http://a/","title":["t"]})", false, std::nullopt},
     {"an option of another type", R"({"url":"https://a/","httpsAsHttp":"yes"})", false,
-     std::nullopt},
-    {"malformed UTF-8 inside a string", "{\"url\":\"http://a/\",\"title\":\"\xFF\"}", false,
      std::nullopt},
     {"two objects", R"({"url":"http://a/"}{"url":"http://b/"})", false, std::nullopt},
 };

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "work_dir.h"
 
 namespace {

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "Unit1.h"
 #include "child_processes.h"
 #include "fake_browser_process.h"
+#include "other_user.h"
 #include "runtime_dir.h"
 #include "work_dir.h"
 
@@ -273,15 +275,34 @@ TEST_F(TickCheckStart, AServerThatTakesTheConnectIsAskedWithoutAStartAttempt) {
   EXPECT_EQ(report.browsers[0].reply, kInsidePage);
 }
 
-TEST_F(TickCheckStart, ADdeDirectoryOpenToOthersIsNamed) {
-  ASSERT_EQ(mkdir(runtime.Rendezvous().c_str(), 0777), 0);
-  ASSERT_EQ(chmod(runtime.Rendezvous().c_str(), 0777), 0);
+// A DDE directory open to others, or another user's, is named with what is
+// wrong with it.
+TEST_F(TickCheckStart, AnUnsafeDdeDirectoryIsNamedWithWhatIsWrong) {
+  const std::string place = runtime.Rendezvous();
+  struct Case {
+    mode_t mode;
+    uid_t owner;
+    std::string refusal;
+  };
+  std::vector<Case> cases = {
+      {0777, geteuid(), place + " is open to others (mode 0777; it must be 0700)"}};
+  // Making a directory of another user needs root.
+  if (geteuid() == 0)
+    cases.push_back(
+        {0700, kNobody, place + " is a directory of uid 65534 (nobody), not of uid 0 (root)"});
   dir.Write("browsers.txt", "KorvalinTestAbsent\n");
   TForm1Core window;
   window.LoadBrowserList();
-  const TickReport report = RunTick(window, /*start_programs=*/true);
-  ASSERT_EQ(report.browsers.size(), 1u);
-  EXPECT_EQ(report.browsers[0].outcome, B::kUnsafeRendezvous);
+  for (const Case& c : cases) {
+    ASSERT_EQ(mkdir(place.c_str(), c.mode), 0);
+    ASSERT_EQ(chmod(place.c_str(), c.mode), 0);
+    ASSERT_EQ(chown(place.c_str(), c.owner, c.owner), 0);
+    const TickReport report = RunTick(window);
+    ASSERT_EQ(report.browsers.size(), 1u);
+    EXPECT_EQ(report.browsers[0].outcome, B::kUnsafeRendezvous) << c.refusal;
+    EXPECT_EQ(report.browsers[0].refusal, c.refusal);
+    ASSERT_EQ(rmdir(place.c_str()), 0);
+  }
 }
 
 TEST_F(TickCheckStart, ANameTooLongForTheClientIsNamed) {

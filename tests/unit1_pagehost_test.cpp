@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 
 namespace {
 

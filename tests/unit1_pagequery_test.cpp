@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "fake_browser_process.h"
 #include "runtime_dir.h"
 

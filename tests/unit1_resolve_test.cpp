@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "platform/winsock.h"
 
 namespace {

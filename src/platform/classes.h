@@ -1,9 +1,20 @@
-// TStringList: an ordered list of texts, indexed from 0.
+// The base classes every component shares: TObject, the event type
+// TNotifyEvent and TStringList, an ordered list of texts, indexed from 0.
+// No window is needed for any of them: the DDE component and the core use
+// them as the form library does.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/sysutils.h"
+
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 class TStringList {
  public:

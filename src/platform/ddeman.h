@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "platform/classes.h"
 #include "platform/ddeml.h"
-#include "platform/forms.h"
 #include "platform/sysutils.h"
 
 // The process-wide DDE instance: made during static initialisation, so it
@@ -64,6 +64,11 @@ class TDdeClientTrace {
   // The request of an open conversation.
   virtual void Requested(TDdeOutcome outcome) = 0;
 };
+
+// Why the meeting place of servers failed its checks, for a person: the
+// directory, what is there and whose it is. Empty where it passes them, and
+// on a system whose DDE has no such place.
+AnsiString DdeRendezvousRefusal();
 
 // Sets the trace that every TDdeClientConv of the process reports to; null
 // for none. The trace is called on the thread of the conversation.

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeman_os.h"
 #include "platform/winexec.h"
 
@@ -54,3 +55,5 @@ const std::vector<LibraryError> kLibraryErrors = {
 };
 
 }  // namespace ddeman_os
+
+AnsiString DdeRendezvousRefusal() { return dde::RendezvousRefusal(dde::RendezvousPath()); }

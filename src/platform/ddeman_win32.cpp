@@ -69,3 +69,6 @@ const std::vector<LibraryError> kLibraryErrors = {
 };
 
 }  // namespace ddeman_os
+
+// The system's DDEML needs no directory of ours.
+AnsiString DdeRendezvousRefusal() { return {}; }

@@ -6,8 +6,8 @@
 // servers a name service and a callback), with types of our own.
 //
 // How it works. A server instance listens on one socket in the user's
-// rendezvous directory (see dde_rendezvous.h) and registers the service
-// names it offers, which it publishes beside its socket (dde_names_file.h).
+// rendezvous directory (see dde/dde_rendezvous.h) and registers the service
+// names it offers, which it publishes beside its socket (dde/dde_names_file.h).
 // DdeConnect asks the live instances that may offer the service in turn,
 // oldest first, whether they take a service and topic; the first that
 // accepts gives the conversation. Names compare case-insensitively (ASCII) and are

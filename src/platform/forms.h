@@ -16,24 +16,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/classes.h"
+#include "platform/colors.h"
 #include "platform/error_box_text.h"
 #include "platform/sysutils.h"
-
-class TObject {
- public:
-  virtual ~TObject() = default;
-};
-
-using TNotifyEvent = std::function<void(TObject* Sender)>;
-
-// Colours as 0x00BBGGRR; system colours carry 0xFF in the high byte and the
-// system colour index below it.
-using TColor = std::uint32_t;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clGreen = 0x008000;
-constexpr TColor clRed = 0x0000FF;
-constexpr TColor clWindowText = 0xFF000008;
-constexpr TColor clBtnFace = 0xFF00000F;
 
 // The colour as red, green, blue (0..255 each), system colours resolved.
 struct TRgb {

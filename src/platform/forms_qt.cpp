@@ -10,11 +10,13 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "platform/cp1251.h"
 #include "platform/forms.h"
+#include "platform/forms_platform.h"
 #include "platform/forms_x11.h"
 #include "platform/resources.h"
 #ifdef KORVALIN_BENCH_SOAK
@@ -263,23 +265,30 @@ TApplication::~TApplication() { DestroyComponents(); }
 
 void TApplication::Initialize() {
   if (impl_->app != nullptr) return;
-  // Qt aborts without a display; say plainly what is missing instead.
   const char* platform = std::getenv("QT_QPA_PLATFORM");
-  bool on_x11 = platform == nullptr || std::strncmp(platform, "xcb", 3) == 0;
-  if (on_x11 && !X11DisplayReachable()) {
-    const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr,
-                 "korvalin: %s%s%s. Run it in a desktop session, or on a virtual display (for "
-                 "instance: xvfb-run -a korvalin).\n",
-                 display ? "cannot open the display \"" : "no display (DISPLAY is not set)",
-                 display ? display : "", display ? "\"" : "");
+  // Qt aborts without a display; say plainly what is missing instead.
+  if (RunsOnX11(platform) && !X11DisplayReachable()) {
+    std::fprintf(
+        stderr, "%s\n",
+        NoX11DisplayMessage(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")).c_str());
     std::exit(1);
   }
-  // The program takes no arguments, so Qt sees none of the real ones.
-  static int argc = 1;
-  static char name[] = "korvalin";
-  static char* argv[] = {name, nullptr};
-  impl_->app = new QApplication(argc, argv);
+  // The program takes no arguments, so Qt sees none of the real ones: only
+  // the platform chosen for it. Qt keeps pointers into the strings.
+  static std::vector<std::string> arguments = QtPlatformArguments(platform);
+  static std::vector<char*> argv = [] {
+    static char name[] = "korvalin";
+    std::vector<char*> pointers{name};
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return pointers;
+  }();
+  static int argc = static_cast<int>(argv.size()) - 1;
+  impl_->app = new QApplication(argc, argv.data());
+  if (arguments.empty()) {  // the person's own choice of platform
+    std::string warning = PlatformWarning(QGuiApplication::platformName().toStdString());
+    if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+  }
   // Only closing the main form ends the program, never closing a box.
   QApplication::setQuitOnLastWindowClosed(false);
   if (TIconData icon = FindIcon("MAINICON")) QApplication::setWindowIcon(QIcon(QPixmap(icon)));

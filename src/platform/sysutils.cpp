@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/ascii.h"
 #include "platform/sysutils_locale.h"
 
 char DecimalSeparator = LocaleDecimalSeparator();
@@ -36,7 +37,7 @@ int HexDigitValue(char c) {
   return -1;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using ascii::IsDigit;
 
 // Parses the hex digits from `pos` to the end; false when there are none,
 // a non-digit, or more than 32 bits of value.

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/ascii.h"
+
 extern char** environ;
 
 namespace {
@@ -38,7 +40,7 @@ unsigned ResultForErrno(int error_number) {
   return kExecGeneralFailure;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+using ascii::IsBlank;
 
 // The programs we started that have not been collected yet.
 std::mutex started_mutex;

@@ -20,15 +20,19 @@ def pixels(path):
 
 class DemoTest(unittest.TestCase):
     def test_runs_headless_and_shows_both_verdicts(self):
-        with tempfile.TemporaryDirectory() as shots:
+        with tempfile.TemporaryDirectory() as here:
+            shots = os.path.join(here, "build", "demo")
             env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
             env["KORVALIN_DEMO_SHOTS"] = shots
             run = subprocess.run([sys.executable, os.path.join(REPO, "scripts", "demo.py")],
                                  env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                                 text=True, timeout=120)
+                                 text=True, timeout=120, cwd=here)
             self.assertEqual(run.returncode, 0, run.stderr)
             self.assertIn("'10.1.2.3' / 'ВНУТРЕННИЙ' in green", run.stdout)
             self.assertIn("'203.0.113.7' / 'ВНЕШНИЙ' in red", run.stdout)
+            # The paths as the README shows them: from where the demo runs.
+            for name in ("inside", "outside"):
+                self.assertIn(f"  screenshot: build/demo/korvalin-{name}.png\n", run.stdout)
             inside = pixels(os.path.join(shots, "korvalin-inside.png"))
             outside = pixels(os.path.join(shots, "korvalin-outside.png"))
             self.assertGreater(inside.count(GREEN), 20)

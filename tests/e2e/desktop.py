@@ -73,10 +73,7 @@ class Desktop:
             self._start_reaper()
             self._make_dirs()
             self.env = self._base_env()
-            self._start_display()
-            self._start_window_manager()
-            self._start_session_bus()
-            self._start_accessibility_bus()
+            self._start_servers()
         except BaseException:
             self.close()
             raise
@@ -178,6 +175,13 @@ class Desktop:
             n += 1
             candidate = f"{name}-{n}"
         return candidate
+
+    def _start_servers(self):
+        """The display, its window manager and the buses."""
+        self._start_display()
+        self._start_window_manager()
+        self._start_session_bus()
+        self._start_accessibility_bus()
 
     def _start_base(self, argv, name, pass_fds=()):
         process = Process(argv, self.env, self.dir, self.log_dir, name, pass_fds=pass_fds)

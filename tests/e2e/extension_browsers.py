@@ -133,7 +133,8 @@ class ChromiumMoves:
         return tab
 
     def _loaded(self, tab, url):
-        return any(p["id"] == tab and p["url"] == url and p["title"] not in ("", url)
+        # A page may add to its own address once loaded (a hash).
+        return any(p["id"] == tab and p["url"].startswith(url) and p["title"] not in ("", url)
                    for p in self.chromium.pages())
 
     def show_tab(self, tab):

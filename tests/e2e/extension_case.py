@@ -52,11 +52,27 @@ SECURE = Page("127.0.0.13", "sichere.pages.korvalin.test", "/sichere.html", "Sic
               True, scheme="https")
 RANGES = "".join(f"{p.address}/32\n" for p in (FIRST, SECOND, SECURE) if p.verdict == INSIDE)
 
+# Pages of the outside server that make their own address or title what the
+# host cannot take as it is: past any cap on a message to the host (the
+# browsers set none), or not well formed. Each must still get its red
+# verdict, from the same host.
+HOSTILE = (
+    (Page(SECOND.address, SECOND.name, "/lange-adresse.html", "Lange Adresse", False),
+     'location.hash = "a".repeat(1200000);'),
+    (Page(SECOND.address, SECOND.name, "/langer-titel.html", "Langer Titel", False),
+     'document.title = "b".repeat(1200000);'),
+    (Page(SECOND.address, SECOND.name, "/einsames-surrogat.html", "Einsames Surrogat", False),
+     'document.title = "x\\ud800y";'),
+)
+
 # Korvalin asks once a second; the first answer may take a tick or two more
 # while the browser loads the page and starts the host.
 FOLLOW_TIMEOUT = 20.0
 # How long "stays empty" is watched: several ticks.
 EMPTY_SECONDS = 3.0
+# How long a hostile page's verdict is watched: the browser can take some
+# seconds to hand over an address or title of a megabyte.
+HOSTILE_SECONDS = 8.0
 
 
 class Installed:
@@ -101,8 +117,9 @@ class ExtensionTest(DesktopTest):
             self.skipTest("needs a private network namespace (run through private_net/run.sh)")
         super().setUp()
         self.installed = Installed(self.desktop) if self.INSTALL_INTO_HOME else None
-        self.pages = PageServers({(p.address, p.path): p.title for p in (FIRST, SECOND)},
-                                 names={p.address: p.name for p in (FIRST, SECOND)})
+        pages = {(p.address, p.path): p.title for p in (FIRST, SECOND)}
+        pages.update({(p.address, p.path): (p.title, script) for p, script in HOSTILE})
+        self.pages = PageServers(pages, names={p.address: p.name for p in (FIRST, SECOND)})
         self.addCleanup(self.pages.close)
         self.secure_pages = PageServers({(SECURE.address, SECURE.path): SECURE.title},
                                         tls=self_signed_tls(self.desktop, SECURE.name),
@@ -175,6 +192,29 @@ class ExtensionTest(DesktopTest):
         browser.focus_window(second_window)
         self.assert_window_shows(app, SECOND, "the second window in front again")
         return second_window
+
+    def check_hostile_pages(self, app, browser):
+        """Each hostile page, opened after the first page: the window shows
+        its server's red verdict and goes on showing it, and the host that
+        serves it is the one that served the first page."""
+        first = browser.current_tab()
+        self.assert_window_shows(app, FIRST, "first page")
+        host = self.hosts()
+        self.assertEqual(len(host), 1, host)
+        for page, script in HOSTILE:
+            # From the inside page each time, so that each red verdict is
+            # the hostile page's own.
+            browser.show_tab(first)
+            self.assert_window_shows(app, FIRST, f"first page before {page.title}")
+            browser.open_tab(page.url)
+            self.assert_window_shows(app, page, page.title)
+            deadline = time.monotonic() + HOSTILE_SECONDS
+            while time.monotonic() < deadline:
+                self.assertEqual(app.label_texts()[0], page.address,
+                                 f"{page.title} ({script}): the window let go of the page")
+                time.sleep(0.25)
+            self.assertEqual(self.hosts(), host, f"{page.title}: the host was started again")
+            self.note(f"{page.title}: {page.address} {page.verdict}, the same host")
 
     def check_browser_ends(self, app, browser):
         """The browser quits: both labels empty, the host gone, no error box."""

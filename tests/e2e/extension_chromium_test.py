@@ -55,6 +55,12 @@ class ChromiumExtensionTest(ExtensionTest):
         self.check_https_option(app, browser)
         self.check_browser_ends(app, browser)
 
+    def test_hostile_pages_keep_their_verdict_in_chromium(self):
+        app = self.start_watching()
+        browser = ChromiumMoves(self.desktop, self.installed, headless=True)
+        self.check_hostile_pages(app, browser)
+        self.check_browser_ends(app, browser)
+
     def test_the_window_follows_the_window_in_front(self):
         app = self.start_watching()
         browser = ChromiumMoves(self.desktop, self.installed, headless=False)

@@ -40,6 +40,12 @@ class FirefoxExtensionTest(ExtensionTest):
         self.check_https_option(app, browser)
         self.check_browser_ends(app, browser)
 
+    def test_hostile_pages_keep_their_verdict_in_firefox(self):
+        app = self.start_watching()
+        browser = FirefoxMoves(self.desktop, self.installed)
+        self.check_hostile_pages(app, browser)
+        self.check_browser_ends(app, browser)
+
     def test_installed_for_good_in_firefox_esr(self):
         # What the docs tell a person with Firefox ESR: the unsigned .xpi
         # installs for good once the signature check is off. In a real

@@ -15,11 +15,13 @@ import subprocess
 import threading
 
 
-def page_html(title, address):
+def page_html(title, address, script=""):
     """A page with `title` that shows its own address large, so that a
-    picture of it says which page it is."""
+    picture of it says which page it is; `script` runs once it has loaded
+    (what a hostile page does to its own address or title)."""
+    run = f"<script>addEventListener(\"load\", () => {{ {script} }});</script>" if script else ""
     return (f"<!doctype html><html><head><meta charset=\"utf-8\"><title>{html.escape(title)}"
-            f"</title></head><body style=\"font-family:sans-serif;background:#eef\">"
+            f"</title>{run}</head><body style=\"font-family:sans-serif;background:#eef\">"
             f"<h1>{html.escape(title)}</h1><p style=\"font-size:28px\">{html.escape(address)}</p>"
             f"</body></html>").encode()
 
@@ -39,16 +41,17 @@ def self_signed_tls(desktop, name):
 
 class PageServers:
     """One web server on each loopback address named in `pages` =
-    {(address, path): title}: HTTP on port 80, or with `tls` (a server
-    SSLContext) HTTPS on port 443. Each page shows its title and address."""
+    {(address, path): title or (title, script)}: HTTP on port 80, or with
+    `tls` (a server SSLContext) HTTPS on port 443. Each page shows its title
+    and address, and runs its script, if it has one, once loaded."""
 
     def __init__(self, pages, tls=None, names=None):
         scheme, port = ("https", 443) if tls else ("http", 80)
         self._servers = []
         for address in sorted({address for address, _ in pages}):
             shown = (names or {}).get(address, address)
-            served = {path: page_html(title, f"{scheme}://{shown}{path}")
-                      for (a, path), title in pages.items() if a == address}
+            served = {path: _page(page, f"{scheme}://{shown}{path}")
+                      for (a, path), page in pages.items() if a == address}
             server = http.server.ThreadingHTTPServer((address, port), _handler(served))
             if tls:
                 # The handshake happens on the first read, in the thread of its
@@ -63,6 +66,11 @@ class PageServers:
         for server in self._servers:
             server.shutdown()
             server.server_close()
+
+
+def _page(page, address):
+    title, script = (page, "") if isinstance(page, str) else page
+    return page_html(title, address, script)
 
 
 def _handler(served):

@@ -45,12 +45,23 @@ class Screen:
         self.directory = directory
         self._taken = 0
 
-    def shot(self, name=None):
-        """Photographs the root window (everything mapped on the display)."""
+    def shot(self, name=None, window="root"):
+        """Photographs the root window (everything mapped on the display),
+        or one window by its id: where the X server has no picture of the
+        whole screen (XWayland's windows are composited by the Wayland
+        compositor), each window still has its own."""
+        path = self.next_path(name)
+        self._run("import", "-window", str(window), f"PNG24:{path}")
+        return self.read(path)
+
+    def next_path(self, name=None):
+        """Where the next picture goes."""
         os.makedirs(self.directory, exist_ok=True)
         self._taken += 1
-        path = os.path.join(self.directory, f"{self._taken:03d}-{name or 'screen'}.png")
-        self._run("import", "-window", "root", f"PNG24:{path}")
+        return os.path.join(self.directory, f"{self._taken:03d}-{name or 'screen'}.png")
+
+    def read(self, path):
+        """The Image of a picture file."""
         size = self._run("identify", "-format", "%w %h", path).decode().split()
         width, height = int(size[0]), int(size[1])
         rgb = self._run("convert", path, "-depth", "8", "rgb:-")

@@ -225,6 +225,12 @@ class Windows:
         finally:
             xcb.xcb_disconnect(connection)
 
+    def stacking(self):
+        """The window manager's client windows, bottom to top
+        (_NET_CLIENT_LIST_STACKING)."""
+        out = self._run("xprop", "-root", "_NET_CLIENT_LIST_STACKING", check=False).stdout
+        return [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", out.decode())]
+
     def pid(self, wid):
         value = self.xprop(wid, "_NET_WM_PID")
         return int(value.split("=")[1]) if value and "=" in value else None

@@ -5,6 +5,8 @@
 #   run.sh COMMAND [ARGS...]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+# The inner script is the namespace's own, expanded there.
+# shellcheck disable=SC2016
 exec unshare --mount --net -- sh -c '
   here=$1; shift
   mount --bind "$here/hosts" /etc/hosts

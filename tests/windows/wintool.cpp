@@ -12,6 +12,10 @@
 //   wintool ask SERVICE TOPIC ITEM   one DDE request in CF_TEXT, as a client of the system's
 //                                    DDEML: the reply's bytes in hexadecimal
 //   wintool shortcut FILE.lnk        where the shortcut FILE leads, as the shell reads it
+//   wintool open FILE.lnk            starts what the shortcut FILE names, as the shell does
+//                                    (its target and arguments in its working directory),
+//                                    with this program's input and output; waits for it and
+//                                    ends with its exit code
 //
 // Exit code 0 on success, 1 when the window, file, conversation or reply is
 // not there, 2 for a wrong command line.
@@ -290,9 +294,15 @@ int Ask(const char* service, const char* topic, const char* item) {
   return code;
 }
 
-int ShowShortcut(const char* file) {
-  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
-  int code = 1;
+struct Shortcut {
+  std::wstring target, arguments, working_directory, icon;
+  int icon_index = 0;
+};
+
+// The shortcut FILE as the shell reads it; false when it cannot be read.
+bool ReadShortcut(const char* file, Shortcut& shortcut) {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return false;
+  bool read = false;
   IShellLinkW* link = nullptr;
   IPersistFile* persisted = nullptr;
   if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
@@ -300,24 +310,53 @@ int ShowShortcut(const char* file) {
       SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persisted))) &&
       SUCCEEDED(persisted->Load(Wide(file).c_str(), STGM_READ))) {
     wchar_t text[MAX_PATH * 2] = {};
-    int icon = 0;
     link->GetPath(text, MAX_PATH * 2, nullptr, SLGP_RAWPATH);
-    Print("target", Utf8(text));
+    shortcut.target = text;
     text[0] = L'\0';
     link->GetArguments(text, MAX_PATH * 2);
-    Print("arguments", Utf8(text));
+    shortcut.arguments = text;
     text[0] = L'\0';
     link->GetWorkingDirectory(text, MAX_PATH * 2);
-    Print("working_directory", Utf8(text));
+    shortcut.working_directory = text;
     text[0] = L'\0';
-    link->GetIconLocation(text, MAX_PATH * 2, &icon);
-    Print("icon", Utf8(text) + "," + std::to_string(icon));
-    code = 0;
+    link->GetIconLocation(text, MAX_PATH * 2, &shortcut.icon_index);
+    shortcut.icon = text;
+    read = true;
   }
   if (persisted != nullptr) persisted->Release();
   if (link != nullptr) link->Release();
   CoUninitialize();
-  return code;
+  return read;
+}
+
+int ShowShortcut(const char* file) {
+  Shortcut shortcut;
+  if (!ReadShortcut(file, shortcut)) return 1;
+  Print("target", Utf8(shortcut.target));
+  Print("arguments", Utf8(shortcut.arguments));
+  Print("working_directory", Utf8(shortcut.working_directory));
+  Print("icon", Utf8(shortcut.icon) + "," + std::to_string(shortcut.icon_index));
+  return 0;
+}
+
+int OpenShortcut(const char* file) {
+  Shortcut shortcut;
+  if (!ReadShortcut(file, shortcut)) return 1;
+  std::wstring command_line = L"\"" + shortcut.target + L"\" " + shortcut.arguments;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started = {};
+  if (!CreateProcessW(
+          shortcut.target.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+          shortcut.working_directory.empty() ? nullptr : shortcut.working_directory.c_str(),
+          &startup, &started))
+    return 1;
+  WaitForSingleObject(started.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(started.hProcess, &code);
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+  return static_cast<int>(code);
 }
 
 }  // namespace
@@ -334,6 +373,8 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return HoldOpen(argv[2]);
   if (argc == 5 && std::strcmp(argv[1], "ask") == 0) return Ask(argv[2], argv[3], argv[4]);
   if (argc == 3 && std::strcmp(argv[1], "shortcut") == 0) return ShowShortcut(argv[2]);
-  std::fprintf(stderr, "usage: wintool window|count|press|resources|hold|ask|shortcut ARG...\n");
+  if (argc == 3 && std::strcmp(argv[1], "open") == 0) return OpenShortcut(argv[2]);
+  std::fprintf(stderr,
+               "usage: wintool window|count|press|resources|hold|ask|shortcut|open ARG...\n");
   return 2;
 }

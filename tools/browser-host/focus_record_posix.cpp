@@ -9,7 +9,7 @@
 #include <string>
 
 #include "focus_record.h"
-#include "platform/dde_rendezvous.h"
+#include "platform/dde/dde_rendezvous.h"
 
 namespace {
 

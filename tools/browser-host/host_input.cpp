@@ -14,13 +14,16 @@ InputEnd ReadReports(const ReadBytes& read, const PublishReply& publish, const N
     if (got == 0) return InputEnd::kClosed;
     if (got < 0) return InputEnd::kReadFailed;
     frames.Feed(buffer, static_cast<std::size_t>(got));
-    while (std::optional<std::string> message = frames.Next()) {
-      std::optional<PageReport> report = ParsePageReport(*message);
+    for (;;) {
+      std::optional<std::string> message = frames.Next();
+      // An oversized frame is a page report too long to hold: like any
+      // report the host cannot read, it clears the page.
+      if (!message && !frames.TakeSkipped()) break;
+      std::optional<PageReport> report = message ? ParsePageReport(*message) : std::nullopt;
       if (!report && dropped) dropped();
       if (report && report->focused_at != 0 && focus) focus(report->focused_at);
       publish(report ? ReplyText(*report) : std::nullopt);
     }
-    if (frames.Oversized()) return InputEnd::kOversized;
   }
 }
 
@@ -28,9 +31,6 @@ int ExitCodeFor(InputEnd end, const std::string& read_failure) {
   switch (end) {
     case InputEnd::kClosed:
       return 0;
-    case InputEnd::kOversized:
-      std::fprintf(stderr, "korvalin-browser-host: a message of more than 1 MiB: refused\n");
-      return 1;
     case InputEnd::kReadFailed:
       std::fprintf(stderr, "korvalin-browser-host: reading stdin failed: %s\n",
                    read_failure.c_str());

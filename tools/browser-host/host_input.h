@@ -11,8 +11,7 @@
 #include <string>
 
 enum class InputEnd {
-  kClosed,     // end of the stream: the browser ended or let the host go
-  kOversized,  // a frame over kMaxNativeMessageBytes: refused, the host ends
+  kClosed,  // end of the stream: the browser ended or let the host go
   kReadFailed,
 };
 
@@ -30,8 +29,9 @@ using NoteDropped = std::function<void()>;
 using NoteFocus = std::function<void(std::int64_t focused_at)>;
 
 // Reads frames until the stream ends and publishes the reply each report
-// gives. A message that is not a page report clears the page: it came
-// because the page changed, and what it changed to is not known.
+// gives. A message that is not a page report, or too long to hold, clears
+// the page: it came because the page changed, and what it changed to is not
+// known.
 InputEnd ReadReports(const ReadBytes& read, const PublishReply& publish,
                      const NoteDropped& dropped = {}, const NoteFocus& focus = {});
 

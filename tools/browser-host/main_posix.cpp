@@ -2,6 +2,7 @@
 // our local DDE. A thread reads the extension's reports from stdin and
 // keeps the latest reply; the main thread serves the DDE and answers each
 // request from it at once, so a page change needs no wake-up of its own.
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -20,7 +21,7 @@
 #include "focus_record.h"
 #include "host_command_line.h"
 #include "host_input.h"
-#include "platform/dde_rendezvous.h"
+#include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeml.h"
 #include "service_name.h"
 #include "stop_signals.h"
@@ -39,10 +40,16 @@ struct Shared {
   std::unique_ptr<FocusRecord> focus;
 };
 
+// A stdin the browser (or whoever started the host) left non-blocking says
+// EAGAIN when nothing has come yet: that is a wait, not an end.
 long ReadStdin(char* buffer, std::size_t size) {
   for (;;) {
     ssize_t got = read(STDIN_FILENO, buffer, size);
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd input = {STDIN_FILENO, POLLIN, 0};
+      if (poll(&input, 1, -1) >= 0 || errno == EINTR) continue;
+    }
     return static_cast<long>(got);
   }
 }
@@ -109,8 +116,12 @@ int main(int argc, char** argv) {
   }
   DdeStringHandle name = DdeCreateStringHandle(inst, service.c_str(), CP_WINANSI);
   if (name == nullptr || !DdeNameService(inst, name, DNS_REGISTER)) {
-    std::fprintf(stderr, "korvalin-browser-host: cannot offer the service \"%s\" in %s\n",
-                 service.c_str(), dde::RendezvousPath().c_str());
+    // A refused directory is named with what is there and whose it is.
+    const std::string dir = dde::RendezvousPath();
+    const std::string refusal = dde::RendezvousRefusal(dir);
+    std::fprintf(stderr, "korvalin-browser-host: cannot offer the service \"%s\"%s%s\n",
+                 service.c_str(), refusal.empty() ? " in " : ": ",
+                 (refusal.empty() ? dir : refusal).c_str());
     DdeUninitialize(inst);
     return 1;
   }

@@ -2,14 +2,15 @@
 // file endings in lower case, but an address or a path may come in any.
 #pragma once
 
-#include <cctype>
 #include <string>
+
+#include "platform/ascii.h"
 
 // True when `text` holds `lower` (in lower case) at `at`, in any case.
 inline bool HoldsNoCase(const std::string& text, std::size_t at, const std::string& lower) {
   if (at > text.size() || text.size() - at < lower.size()) return false;
   for (std::size_t i = 0; i < lower.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[at + i])) != lower[i]) return false;
+    if (ascii::Lower(text[at + i]) != lower[i]) return false;
   return true;
 }
 

@@ -23,11 +23,15 @@ struct PageReport {
 };
 
 // The report in `json`, or nothing when it is not JSON, not an object, or
-// a known field has another type than its own.
+// a known field has another type than its own. What is not well-formed
+// text in its strings (a lone surrogate, bytes that are no UTF-8) is read
+// as U+FFFD, so a title can never cost the report.
 std::optional<PageReport> ParsePageReport(const std::string& json);
 
 // The reply text for the page query, or nothing (a refusal) when the report
-// names no page. With https_as_http, an https address is given as http://
+// names no page. The address is given without a user part
+// ("user:password@" before the host), since the page's server is the host
+// after it. With https_as_http, an https address is given as http://
 // and the same host, port and path, since the page query takes a host from
 // http addresses alone.
 std::optional<std::string> ReplyText(const PageReport& report);

@@ -2,14 +2,15 @@
 
 #include <cstring>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
+#include "platform/ascii.h"
 #include "platform/winexec.h"
 #include "shown_text.h"
 #include "start_effect.h"
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+using ascii::IsBlank;
 
 void Note(BrowserListLine& line, BrowserListWarning kind, std::string text) {
   line.notes.push_back({kind, std::move(text)});

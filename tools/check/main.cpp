@@ -5,7 +5,7 @@
 #include <ctime>
 #include <thread>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "options.h"
 #include "platform/cp1251.h"
 #include "platform/error_box_text.h"
@@ -49,26 +49,36 @@ class Output {
   bool quiet_;
 };
 
+// Reads the range file and writes its report as it reads, so that a long
+// file costs no more memory than its longest line.
+RangeFileReport PrintRangeFile(const Output& out) {
+  out.Print(RangeFileHeading(kRangeFileName));
+  RangeFileReport ranges = CheckRangeFile([&](const RangeLineReport& line) {
+    out.Print(RangeLineText(kRangeFileName, line, out.Style()));
+  });
+  out.Print(RangeFileEndText(ranges, out.Style()));
+  return ranges;
+}
+
 int Report(const Output& out, bool start_programs) {
-  const RangeFileReport ranges = CheckRangeFile();
+  const RangeFileReport ranges = PrintRangeFile(out);
   const BrowserListReport list = CheckBrowserList();
   LoadedWindow loaded;
   Load(loaded);
   TickReport tick = RunTick(loaded.window, start_programs);
   for (AskedBrowser& asked : tick.browsers)
     if (asked.outcome == BrowserOutcome::kNoServer) asked.chain = FollowChain(asked.service);
-  out.Print(RangeFileText(ranges, out.Style()) + "\n" +
-            BrowserListText(list, loaded.range_loaded, out.Style()) + "\n" +
+  out.Print("\n" + BrowserListText(list, loaded.range_loaded, out.Style()) + "\n" +
             TickText(tick, out.Style()));
   const bool fine = ranges.Loads() && !list.file_error && tick.ShowsVerdict();
   return fine ? kAllFine : kProblem;
 }
 
 int TestAddress(const Output& out, const std::string& address, bool look_up) {
-  const RangeFileReport ranges = CheckRangeFile();
+  const RangeFileReport ranges = PrintRangeFile(out);
   LoadedWindow loaded;
   Load(loaded);
-  std::string text = RangeFileText(ranges, out.Style()) + "\n";
+  std::string text = "\n";
   AnsiString dotted = address;
   if (look_up) {
     dotted.clear();

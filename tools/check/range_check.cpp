@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "platform/error_box_text.h"
 #include "shown_text.h"
 
@@ -139,22 +139,33 @@ std::optional<RangeWarning> Compare(const RangeBlock& a, const RangeBlock& b) {
   return std::nullopt;
 }
 
-// Each block beside the blocks of the lines before it: one note for each
-// way it meets them, naming all those lines.
-void NoteOverlaps(std::vector<RangeLineReport>& lines) {
-  for (std::size_t j = 0; j < lines.size(); ++j) {
-    if (!lines[j].block) continue;
-    for (const Comparison& comparison : kComparisons) {
-      std::vector<int> others;
-      for (std::size_t i = 0; i < j; ++i)
-        if (lines[i].block && Compare(*lines[i].block, *lines[j].block) == comparison.kind)
-          others.push_back(lines[i].number);
-      if (!others.empty())
-        Note(lines[j], comparison.kind,
-             std::string(others.size() == 1 ? comparison.one : comparison.many) + " " +
-                 LinesList(others),
-             others);
-    }
+// A line's block beside the blocks of the lines before it: one note for
+// each way it meets them, naming all those lines. Only lines within the
+// window's table make blocks, so `earlier` stays short.
+void NoteOverlaps(RangeLineReport& line, const std::vector<RangeLineReport>& earlier) {
+  if (!line.block) return;
+  for (const Comparison& comparison : kComparisons) {
+    std::vector<int> others;
+    for (const RangeLineReport& before : earlier)
+      if (before.block && Compare(*before.block, *line.block) == comparison.kind)
+        others.push_back(before.number);
+    if (!others.empty())
+      Note(line, comparison.kind,
+           std::string(others.size() == 1 ? comparison.one : comparison.many) + " " +
+               LinesList(others),
+           others);
+  }
+}
+
+// Counts a line after the one that stops loading into `rest`.
+void CountRest(RangeRest& rest, RangeLineReport line) {
+  if (rest.first == 0) rest.first = line.number;
+  rest.last = line.number;
+  if (line.error) {
+    ++rest.errors;
+    if (!rest.next_stop) rest.next_stop = std::move(line);
+  } else if (!line.notes.empty()) {
+    ++rest.warned;
   }
 }
 
@@ -195,11 +206,14 @@ Extended BlockSize(const RangeBlock& block) {
   return std::ceil(block.end) - block.start;
 }
 
-RangeFileReport CheckRangeFile() {
+RangeFileReport CheckRangeFile(const std::function<void(const RangeLineReport&)>& each_line) {
   RangeFileReport report;
   report.file_name = kRangeFileName;
   // The table as the window builds it, line by line through the same step.
   TForm1Core table;
+  // The lines whose blocks later lines are compared with: only lines within
+  // the table make blocks, so there are few.
+  std::vector<RangeLineReport> with_blocks;
   report.file_error = ForEachLine(kRangeFileName, [&](int number, AnsiString text) {
     RangeLineReport line;
     line.number = number;
@@ -209,13 +223,19 @@ RangeFileReport CheckRangeFile() {
       table.LoadRangeLine(line.number, line.text);
       line.block = RangeBlock{table.RangeStart[line.number], table.RangeEnd[line.number]};
       NoteBlock(line, table);
+      NoteOverlaps(line, with_blocks);
     } catch (const Exception& error) {
       line.error = ErrorBoxText(error.Message());
       NoteError(line);
       if (report.stop_line == 0) report.stop_line = line.number;
     }
+    if (line.block) with_blocks.push_back(line);
+    if (!line.read_by_korvalin) {
+      CountRest(report.rest, std::move(line));
+      return;
+    }
+    if (each_line) each_line(line);
     report.lines.push_back(std::move(line));
   });
-  NoteOverlaps(report.lines);
   return report;
 }

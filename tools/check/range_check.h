@@ -2,6 +2,7 @@
 // the error that stops loading, and what a line probably did not mean.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,9 +54,26 @@ struct RangeLineReport {
   std::vector<RangeNote> notes;
 };
 
+// The lines after the one that stops loading, in a few facts: the window
+// never reads them, and the next start meets them once that line is
+// mended. Only counts and one line are kept, however long the file is.
+struct RangeRest {
+  int first = 0;  // the first and last of them; 0 when none follow
+  int last = 0;
+  int errors = 0;  // lines that give an error
+  int warned = 0;  // lines that load, with a warning
+  // The first of them that gives an error: where loading stops next.
+  std::optional<RangeLineReport> next_stop;
+
+  int Count() const { return first == 0 ? 0 : last - first + 1; }
+};
+
 struct RangeFileReport {
   AnsiString file_name;
+  // The lines up to the one that stops loading (every line when none does):
+  // at most one more than the window's table holds.
   std::vector<RangeLineReport> lines;
+  RangeRest rest;
   // The I/O error that opening, reading or closing raised.
   std::optional<FileError> file_error;
   // The first line whose error stops loading; 0 when none did.
@@ -70,7 +88,9 @@ struct RangeFileReport {
 
 // Reads "Korvalin.txt" in the current directory as Korvalin does, and the
 // lines after an error as Korvalin would once the error were mended.
-RangeFileReport CheckRangeFile();
+// `each_line`, when given, gets each line of `lines` as soon as it is read,
+// so a report can be written as the file is read.
+RangeFileReport CheckRangeFile(const std::function<void(const RangeLineReport&)>& each_line = {});
 
 // An address value as a dotted quad, or as the bare value where no dotted
 // quad can write it (outside 0 to 4294967295, or not whole).

@@ -1,6 +1,6 @@
 #include "report_text.h"
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "platform/cp1251.h"
 #include "platform/winexec.h"
 #include "shown_text.h"
@@ -96,6 +96,7 @@ const OutcomeText& Outcome(BrowserOutcome outcome) {
 std::string AskedText(const AskedBrowser& asked) {
   std::string text = Outcome(asked.outcome).words;
   if (asked.outcome == BrowserOutcome::kAnswered) text += " " + Quoted(asked.reply);
+  if (!asked.refusal.empty()) text += " (" + asked.refusal + ")";
   return text;
 }
 
@@ -132,40 +133,55 @@ std::string VerdictText(bool inside, const ReportStyle& style) {
                 : CaptionText(kExternalVerdict, clRed, style);
 }
 
-std::string RangeFileText(const RangeFileReport& report, const ReportStyle& style) {
+std::string RangeFileHeading(const std::string& file_name) {
+  return "Range file " + file_name + ":\n";
+}
+
+std::string RangeLineText(const std::string& file_name, const RangeLineReport& line,
+                          const ReportStyle& style) {
+  const std::string where = file_name + ":" + std::to_string(line.number) + ": ";
+  // The lines shown one by one never pass the one after the table's last.
+  std::string text = "  " + Numbered(line.number, 99) + "  " + Quoted(line.text) + "\n";
+  if (line.block)
+    text += std::string("      ") + (line.read_by_korvalin ? "" : "not read; alone it makes ") +
+            BlockText(*line.block) + "\n";
+  if (line.error)
+    text += "      " + where +
+            (line.read_by_korvalin ? Error(style)
+                                   : "once the lines before are mended, loading stops with:") +
+            " " + Shown(*line.error) + "\n";
+  for (const RangeNote& note : line.notes)
+    text += "      " + where + Warning(style) + " " + note.text + "\n";
+  // Of the lines Korvalin reads, only the last can give an error: it stops
+  // loading.
+  if (line.error && line.read_by_korvalin) {
+    text += "      " + where +
+            "Korvalin stops loading here and shows this in its error box at start.\n";
+    text += "      It then uses no block at all";
+    if (line.number > 1) text += ", not even those of " + Range(1, line.number - 1);
+    // FormCreate ends at the error, before the browser list is read, so
+    // the window asks no browser and both labels stay empty.
+    text += ", and never reads the browser list: the window stays empty.\n";
+  }
+  return text;
+}
+
+std::string RangeFileEndText(const RangeFileReport& report, const ReportStyle& style) {
   const std::string name = report.file_name;
-  std::string text = "Range file " + name;
-  if (!report.file_error || !report.lines.empty())
-    text += ", " + LinesText(static_cast<int>(report.lines.size()));
-  text += ":\n";
-  for (const RangeLineReport& line : report.lines) {
-    const std::string where = name + ":" + std::to_string(line.number) + ": ";
-    text += "  " + Numbered(line.number, report.lines.size()) + "  " + Quoted(line.text) + "\n";
-    if (line.block)
-      text += std::string("      ") + (line.read_by_korvalin ? "" : "not read; alone it makes ") +
-              BlockText(*line.block) + "\n";
-    if (line.error)
-      text += "      " + where +
-              (line.read_by_korvalin ? Error(style)
-                                     : "once the lines before are mended, loading stops with:") +
-              " " + Shown(*line.error) + "\n";
-    for (const RangeNote& note : line.notes)
-      text += "      " + where + Warning(style) + " " + note.text + "\n";
-    if (line.number == report.stop_line) {
-      text += "      " + where +
-              "Korvalin stops loading here and shows this in its error box at start.\n";
-      text += "      It then uses no block at all";
-      if (line.number > 1) text += ", not even those of " + Range(1, line.number - 1);
-      // FormCreate ends at the error, before the browser list is read, so
-      // the window asks no browser and both labels stay empty.
-      text += ", and never reads the browser list: the window stays empty.\n";
-      const int last = static_cast<int>(report.lines.size());
-      if (last > line.number) {
-        std::string unread = Range(line.number + 1, last);
-        unread[0] = 'L';
-        text += "      " + unread + (last == line.number + 1 ? " is" : " are") + " not read.\n";
-      }
-    }
+  std::string text;
+  const RangeRest& rest = report.rest;
+  if (rest.Count() > 0) {
+    std::string unread = Range(rest.first, rest.last);
+    unread[0] = 'L';
+    text += "  " + unread + (rest.Count() == 1 ? " is" : " are") + " not read (" +
+            LinesText(rest.Count()) + " after the one that stops loading).\n";
+    if (rest.next_stop) text += RangeLineText(name, *rest.next_stop, style);
+    // The next start reads them once the lines before are mended.
+    text += "      Of them, " + std::to_string(rest.warned) +
+            (rest.warned == 1 ? " loads with a warning and " : " load with warnings and ") +
+            std::to_string(rest.errors) +
+            (rest.errors == 1 ? " gives an error" : " give an error") +
+            (rest.next_stop ? ", the first shown above.\n" : ".\n");
   }
   if (report.file_error) {
     text += "  " + FileErrorText(name, *report.file_error, style);
@@ -177,7 +193,16 @@ std::string RangeFileText(const RangeFileReport& report, const ReportStyle& styl
     text +=
         "  Korvalin loads " + std::to_string(blocks) + (blocks == 1 ? " block.\n" : " blocks.\n");
   }
+  const int last = rest.Count() > 0 ? rest.last : static_cast<int>(report.lines.size());
+  text += "  " + name + " has " + LinesText(last) + ".\n";
   return text;
+}
+
+std::string RangeFileText(const RangeFileReport& report, const ReportStyle& style) {
+  std::string text = RangeFileHeading(report.file_name);
+  for (const RangeLineReport& line : report.lines)
+    text += RangeLineText(report.file_name, line, style);
+  return text + RangeFileEndText(report, style);
 }
 
 std::string BrowserListText(const BrowserListReport& report, bool read_by_korvalin,

@@ -13,6 +13,14 @@ struct ReportStyle {
   bool colour = false;
 };
 
+// The range file's report in three parts, so that it can be written as the
+// file is read: the heading, each line of RangeFileReport::lines, and the
+// end, which sums up the rest of the file. RangeFileText is all three at
+// once.
+std::string RangeFileHeading(const std::string& file_name);
+std::string RangeLineText(const std::string& file_name, const RangeLineReport& line,
+                          const ReportStyle& style);
+std::string RangeFileEndText(const RangeFileReport& report, const ReportStyle& style);
 std::string RangeFileText(const RangeFileReport& report, const ReportStyle& style);
 
 // `read_by_korvalin` is false when loading stopped at the range file, so

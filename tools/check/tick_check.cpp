@@ -1,5 +1,6 @@
 #include "tick_check.h"
 
+#include "platform/ascii.h"
 #include "platform/ddeman.h"
 #include "platform/error_box_text.h"
 #include "platform/winexec.h"
@@ -63,6 +64,7 @@ class TickRecorder : public TTickView, public TDdeClientTrace {
       asked.outcome = FromFailure(*request_);
     else if (connect_)
       asked.outcome = FromFailure(*connect_);
+    if (asked.outcome == BrowserOutcome::kUnsafeRendezvous) asked.refusal = DdeRendezvousRefusal();
     if (!reply.empty()) report_.chosen = static_cast<int>(report_.browsers.size());
     report_.browsers.push_back(std::move(asked));
     connect_.reset();
@@ -97,15 +99,8 @@ class TickRecorder : public TTickView, public TDdeClientTrace {
   std::optional<StartAttempt> start_;
 };
 
-bool StartsWith(const AnsiString& text, const char* prefix) {
-  return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
-AnsiString Lower(AnsiString text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
+using ascii::Lower;
+using ascii::StartsWith;
 
 }  // namespace
 

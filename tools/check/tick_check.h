@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Unit1.h"
+#include "Unit1_core.h"
 #include "browser_chain.h"
 
 enum class BrowserOutcome {
@@ -37,6 +37,8 @@ struct AskedBrowser {
   BrowserOutcome outcome = BrowserOutcome::kOther;
   std::optional<StartAttempt> start;
   AnsiString reply;  // as the page query gives it
+  // With kUnsafeRendezvous: the directory, what is there and whose it is.
+  std::string refusal;
   // For one of the extension's names that nobody offers: the missing link.
   std::optional<ChainFinding> chain;
 };

@@ -11,7 +11,7 @@
 
 #include "options.h"
 #include "page_server.h"
-#include "platform/dde_rendezvous.h"
+#include "platform/dde/dde_rendezvous.h"
 #include "single_instance.h"
 #include "stop_signals.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "devtools_port.h"
-#include "platform/dde_rendezvous.h"
+#include "platform/dde/dde_rendezvous.h"
 #include "window_info.h"
 
 namespace bridge {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "options.h"
-#include "platform/dde_rendezvous.h"
+#include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeml.h"
 #include "stop_signals.h"
 
@@ -24,7 +24,8 @@ constexpr const char* kAbout =
     "once it accepts conversations; runs until SIGTERM or SIGINT, then\n"
     "removes its socket and exits 0.\n";
 constexpr const char* kSystemNote =
-    "The rendezvous directory is $XDG_RUNTIME_DIR/dde, or /tmp/dde-<uid>.\n";
+    "The rendezvous directory is $XDG_RUNTIME_DIR/dde; without it, /run/user/<uid>/dde\n"
+    "or ~/.dde.\n";
 
 DdeAnswer AnswerNow(const Options& options) {
   std::optional<std::string> reply = CurrentReply(options);
@@ -60,7 +61,17 @@ void PostDueReplies(const Options& options, std::vector<DelayedReply>& delayed) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options = ParseOptions(argc, argv, Usage(kAbout, kSystemNote).c_str());
+  const ParsedCommandLine parsed = ParseOptions(argc, argv);
+  const std::string usage = Usage(kAbout, kSystemNote);
+  if (parsed.help) {
+    std::fputs(usage.c_str(), stdout);
+    return 0;
+  }
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "fake-browser: %s\n%s", parsed.error.c_str(), usage.c_str());
+    return 2;
+  }
+  const Options& options = parsed.options;
   sigset_t wait_mask = InstallStopSignals();
   std::vector<DelayedReply> delayed;
 

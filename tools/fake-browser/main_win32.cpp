@@ -76,7 +76,17 @@ BOOL WINAPI StopOnCtrlC(DWORD event) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  options = ParseOptions(argc, argv, Usage(kAbout, kSystemNote).c_str());
+  const ParsedCommandLine parsed = ParseOptions(argc, argv);
+  const std::string usage = Usage(kAbout, kSystemNote);
+  if (parsed.help) {
+    std::fputs(usage.c_str(), stdout);
+    return 0;
+  }
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "fake-browser: %s\n%s", parsed.error.c_str(), usage.c_str());
+    return 2;
+  }
+  options = parsed.options;
   main_thread = GetCurrentThreadId();
   SetConsoleCtrlHandler(StopOnCtrlC, TRUE);
 

@@ -1,17 +1,11 @@
 #include "options.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 namespace {
-
-[[noreturn]] void UsageError(const std::string& message, const char* usage) {
-  std::fprintf(stderr, "fake-browser: %s\n%s", message.c_str(), usage);
-  std::exit(2);
-}
 
 std::optional<unsigned> ParseMilliseconds(const char* text) {
   char* end = nullptr;
@@ -44,45 +38,53 @@ std::string Usage(const char* about, const char* note) {
   return text;
 }
 
-Options ParseOptions(int argc, char** argv, const char* usage) {
-  Options options;
+ParsedCommandLine ParseOptions(int argc, char** argv) {
+  ParsedCommandLine parsed;
+  Options& options = parsed.options;
+  auto fail = [&parsed](std::string message) {
+    parsed.error = std::move(message);
+    return parsed;
+  };
   bool have_service = false;
   bool have_reply = false;
   for (int i = 1; i < argc; ++i) {
     std::string flag = argv[i];
-    auto value = [&]() -> const char* {
-      if (i + 1 >= argc) UsageError(flag + " needs a value", usage);
-      return argv[++i];
-    };
+    // The value after the flag; null when the command line ends first.
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    const char* text = nullptr;
     if (flag == "--help") {
-      std::fputs(usage, stdout);
-      std::exit(0);
+      parsed.help = true;
+      return parsed;
     } else if (flag == "--service") {
-      options.service = value();
+      if ((text = value()) == nullptr) return fail(flag + " needs a value");
+      options.service = text;
       have_service = true;
     } else if (flag == "--reply" || flag == "--reply-file") {
-      if (have_reply) UsageError("give one of --reply and --reply-file", usage);
+      if (have_reply) return fail("give one of --reply and --reply-file");
       have_reply = true;
+      if ((text = value()) == nullptr) return fail(flag + " needs a value");
       if (flag == "--reply")
-        options.reply = value();
+        options.reply = text;
       else
-        options.reply_file = value();
+        options.reply_file = text;
     } else if (flag == "--after-nul") {
-      options.after_nul = value();
+      if ((text = value()) == nullptr) return fail(flag + " needs a value");
+      options.after_nul = text;
     } else if (flag == "--delay-ms") {
-      std::optional<unsigned> ms = ParseMilliseconds(value());
-      if (!ms) UsageError("--delay-ms needs a number of milliseconds", usage);
+      if ((text = value()) == nullptr) return fail(flag + " needs a value");
+      std::optional<unsigned> ms = ParseMilliseconds(text);
+      if (!ms) return fail("--delay-ms needs a number of milliseconds");
       options.delay_ms = *ms;
     } else if (flag == "--refuse") {
       options.refuse = true;
     } else if (flag == "--hang") {
       options.hang = true;
     } else {
-      UsageError("unknown option " + flag, usage);
+      return fail("unknown option " + flag);
     }
   }
-  if (!have_service || options.service.empty()) UsageError("--service NAME is required", usage);
-  return options;
+  if (!have_service || options.service.empty()) return fail("--service NAME is required");
+  return parsed;
 }
 
 std::optional<std::string> CurrentReply(const Options& options) {

@@ -19,9 +19,16 @@ struct Options {
 // be empty).
 std::string Usage(const char* about, const char* note);
 
-// Reads the command line. --help prints `usage` and exits 0; a wrong command
-// line prints what is wrong and `usage` on stderr and exits 2.
-Options ParseOptions(int argc, char** argv, const char* usage);
+// What the command line asks for: options, the help text, or a usage error.
+struct ParsedCommandLine {
+  Options options;
+  bool help = false;  // --help came before anything wrong
+  std::string error;  // empty when the command line is good
+};
+
+// Reads the command line; it prints nothing and never exits, main does:
+// the help text with exit 0, an error and the usage on stderr with exit 2.
+ParsedCommandLine ParseOptions(int argc, char** argv);
 
 // The reply as it stands now; nothing when the reply file cannot be read.
 std::optional<std::string> CurrentReply(const Options& options);

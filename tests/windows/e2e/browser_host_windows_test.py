@@ -188,11 +188,31 @@ class ReadsStdinAsBytes(HostCase):
         self.assertIsNone(self.wait_for_reply(CHROMIUM, None), "refused after a bad message")
         self.assertIsNone(host.process.poll(), "a bad message does not end the host")
 
-    def test_an_oversized_frame_ends_the_host_and_its_service(self):
+    def test_an_oversized_frame_clears_the_page_and_the_host_goes_on(self):
+        # A page can make its address as long as it likes; the browser
+        # passes it on whole.
         host = self.start_host(CHROMIUM, CHROMIUM_ARGS)
-        self.send(host, struct.pack("<I", 1024 * 1024 + 1))
-        self.assertEqual(host.wait(timeout=20), 1)
-        self.assertEqual(ask(CHROMIUM), (False, None))
+        self.send(host, report("http://10.0.0.1/", "page"))
+        expected = reply_text("http://10.0.0.1/", "page")
+        self.assertEqual(self.wait_for_reply(CHROMIUM, expected), expected)
+        self.send(host, report("http://10.0.0.1/#" + "a" * 1200000, "page"))
+        self.assertIsNone(self.wait_for_reply(CHROMIUM, None), "refused after an oversized frame")
+        self.send(host, report("http://10.0.0.2/", "next"))
+        expected = reply_text("http://10.0.0.2/", "next")
+        self.assertEqual(self.wait_for_reply(CHROMIUM, expected), expected)
+        self.assertIsNone(host.process.poll(), "an oversized frame does not end the host")
+
+
+class GivesTheServerOfTheAddress(HostCase):
+    def test_a_user_part_is_left_out_of_the_reply(self):
+        # The page's server is the host after the "@", as on Linux.
+        host = self.start_host(CHROMIUM, CHROMIUM_ARGS)
+        self.send(host, report("http://inside.example@outside.example/p", "t"))
+        expected = reply_text("http://outside.example/p", "t")
+        self.assertEqual(self.wait_for_reply(CHROMIUM, expected), expected)
+        self.send(host, report("http://user:pw@10.0.0.3:8080/p?q=a@b", "t"))
+        expected = reply_text("http://10.0.0.3:8080/p?q=a@b", "t")
+        self.assertEqual(self.wait_for_reply(CHROMIUM, expected), expected)
 
 
 if __name__ == "__main__":

@@ -21,7 +21,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from korvalin_case import STATUS_WINDOW, TITLE, KorvalinCase
-from wine_desktop import (BUILD, close_like_a_person, missing_environment,
+from wine_desktop import (BUILD, WINTOOL, close_like_a_person, missing_environment,
                           visible_windows_titled, wait_until, wine_environment, wintool)
 
 SETUP = os.environ.get("KORVALIN_SETUP", "")
@@ -30,6 +30,14 @@ TEMPLATE_READY = os.path.join(TEMPLATE, ".korvalin-prefix-ready")
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__)))))
 
+# The programs the installer carries, each installed as the build strips it.
+PROGRAMS = (
+    "korvalin.exe",
+    "korvalin-launch.exe",
+    "korvalin-browser-host.exe",
+    "korvalin-check.exe",
+    "korvalin-region.exe",
+)
 HOST_NAME = "korvalin.browser_host"
 FIREFOX_ID = "page-watch@korvalin.invalid"
 CHROMIUM_ORIGIN = "chrome-extension://mjnnghkcflnidaciebebciknmdcjcjbl/"
@@ -133,19 +141,25 @@ class InstallerCase(KorvalinCase):
         code, _ = wine_command(self.prefix, SETUP, "/S", *switches)
         self.assertEqual(code, 0, "the silent install failed")
 
-    def uninstall(self):
-        """The uninstaller as the system starts it for a silent removal: its
-        QuietUninstallString. It runs on from a copy of itself, so the test
-        waits for every program of the prefix to end."""
+    def quiet_uninstall(self):
+        """Runs the uninstaller as a software manager does for a silent
+        removal: the command line of its QuietUninstallString, whose exit
+        code it reads. Gives that code."""
         command = self.registry_value(UNINSTALL_KEY, "QuietUninstallString")
         self.assertIsNotNone(command)
         self.assertTrue(command.startswith('"'), command)
         program, _, switches = command[1:].partition('" ')
-        self.assertEqual(switches, "/S")
-        code, _ = wine_command(self.prefix, program, "/S")
-        self.assertEqual(code, 0, "the silent uninstall failed")
-        self.assertTrue(wait_until(lambda: self.registry_value(UNINSTALL_KEY, "DisplayName")
-                                   is None, timeout=60), "the uninstaller did not finish")
+        # The switches are blank-separated; the folders of these tests hold no blank.
+        return wine_command(self.prefix, program, *switches.split())[0]
+
+    def uninstall(self, instdir=None):
+        self.assertEqual(self.quiet_uninstall(), 0, "the silent uninstall failed")
+        self.assertIsNone(self.registry_value(UNINSTALL_KEY, "DisplayName"),
+                          "the uninstaller had not finished when it ended")
+        # Its own file goes a moment after it ended.
+        uninstaller = os.path.join(self.unix(instdir or self.instdir), "uninstall.exe")
+        self.assertTrue(wait_until(lambda: not os.path.exists(uninstaller), timeout=30),
+                        "the uninstaller is left behind")
 
     def registry_value(self, key, name=None):
         """The value `name` (None: the default value) of `key`, or None."""
@@ -159,8 +173,8 @@ class InstallerCase(KorvalinCase):
                 return fields[2] if len(fields) == 3 else ""
         return None
 
-    def installed_files(self):
-        root = self.unix(self.instdir)
+    def installed_files(self, instdir=None):
+        root = self.unix(instdir or self.instdir)
         found = set()
         for folder, _, files in os.walk(root):
             for name in files:
@@ -170,14 +184,14 @@ class InstallerCase(KorvalinCase):
     def installed_files_expected(self):
         chromium_extension = os.path.join(BUILD, "extension", "chromium")
         return {
-            "korvalin.exe", "korvalin-launch.exe", "korvalin-browser-host.exe",
+            *PROGRAMS,
             f"{HOST_NAME}.firefox.json", f"{HOST_NAME}.chromium.json",
             "samples/Korvalin.txt", "samples/browsers.txt",
             "extension/korvalin-page-watch.xpi", "uninstall.exe",
         } | {f"extension/chromium/{name}" for name in os.listdir(chromium_extension)}
 
-    def start_menu_entry(self):
-        return self.appdata + r"\Microsoft\Windows\Start Menu\Programs\Korvalin.lnk"
+    def start_menu_entry(self, name="Korvalin"):
+        return self.appdata + rf"\Microsoft\Windows\Start Menu\Programs\{name}.lnk"
 
     def users_folder(self):
         return self.unix(self.appdata + r"\Korvalin")
@@ -203,12 +217,9 @@ class SilentInstall(InstallerCase):
         # The programs as the installer takes them, stripped; the extension
         # as the build packs it.
         programs = os.path.join(BUILD, "installer", "programs")
-        for name, built in (("korvalin.exe", os.path.join(programs, "korvalin.exe")),
-                            ("korvalin-launch.exe", os.path.join(programs, "korvalin-launch.exe")),
-                            ("korvalin-browser-host.exe",
-                             os.path.join(programs, "korvalin-browser-host.exe")),
+        for name, built in ((*((name, os.path.join(programs, name)) for name in PROGRAMS),
                             ("extension/korvalin-page-watch.xpi",
-                             os.path.join(BUILD, "extension", "korvalin-page-watch.xpi"))):
+                             os.path.join(BUILD, "extension", "korvalin-page-watch.xpi")))):
             with self.subTest(name):
                 self.assertTrue(filecmp.cmp(os.path.join(root, name), built, shallow=False))
         for name in ("Korvalin.txt", "browsers.txt"):
@@ -257,7 +268,8 @@ class SilentInstall(InstallerCase):
         uninstaller = self.instdir + r"\uninstall.exe"
         self.assertEqual(values, {
             "DisplayName": "Korvalin", "DisplayVersion": "2.0.0",
-            "UninstallString": f'"{uninstaller}"', "QuietUninstallString": f'"{uninstaller}" /S',
+            "UninstallString": f'"{uninstaller}"',
+            "QuietUninstallString": f'"{uninstaller}" /S _?={self.instdir}',
             "InstallLocation": self.instdir})
         self.assertTrue(os.path.exists(self.unix(uninstaller)))
 
@@ -283,10 +295,12 @@ class SilentInstall(InstallerCase):
 
 
 class StartMenuEntry(InstallerCase):
-    def test_first_start_makes_the_users_folder_and_later_starts_keep_the_users_files(self):
+    def test_first_start_puts_the_samples_in_the_users_folder_and_later_starts_keep_its_files(self):
         self.install()
         folder = self.users_folder()
-        self.assertFalse(os.path.exists(folder))
+        # The installer makes the folder for korvalin-check's entry; the
+        # files are the launcher's to put there.
+        self.assertEqual(os.listdir(folder), [])
 
         self.start_from_the_start_menu()
         for name in ("Korvalin.txt", "browsers.txt"):
@@ -305,12 +319,36 @@ class StartMenuEntry(InstallerCase):
         self.assertTrue(os.path.exists(os.path.join(folder, "Korvalin.txt")))
         self.close_korvalin()
 
+    def test_check_entry_opens_a_console_with_the_report_of_the_users_files(self):
+        self.install()
+        code, shortcut = wintool("shortcut", self.start_menu_entry("Korvalin check"),
+                                 prefix=self.prefix)
+        self.assertEqual(code, 0, "no Start-menu entry for korvalin-check")
+        self.assertEqual(ntpath.basename(shortcut["target"]).lower(), "cmd.exe")
+        self.assertEqual(shortcut["working_directory"], self.appdata + r"\Korvalin")
+        # A console that stays open (/k) after the report, in which
+        # korvalin-check runs again by its name.
+        self.assertTrue(shortcut["arguments"].startswith("/k "), shortcut["arguments"])
+
+        folder = self.users_folder()
+        with open(os.path.join(folder, "Korvalin.txt"), "wb") as f:
+            f.write(b"10.0.0.0/8\r\n192.168.0.0/16\r\n")
+        with open(os.path.join(folder, "browsers.txt"), "wb") as f:
+            f.write(b"Korvalin.Firefox\r\n")
+        # What the entry starts, where it starts it, as the shell does; the
+        # console's input ends at once, so the console ends after the report
+        # (with the code of the last command, which the test does not judge).
+        _, report = wine_command(self.prefix, WINTOOL, "open",
+                                 self.start_menu_entry("Korvalin check"))
+        for line in ("10.0.0.0/8", "192.168.0.0/16", "Korvalin.Firefox"):
+            with self.subTest(line):
+                self.assertIn(line, report)
+
 
 class SilentUninstall(InstallerCase):
     def test_removes_everything_it_installed_and_keeps_the_users_files(self):
         self.install("/AUTOSTART=1")
         folder = self.users_folder()
-        os.makedirs(folder)
         mine = {"Korvalin.txt": b"192.168.0.0/16\r\n", "browsers.txt": b"Korvalin.Firefox\r\n"}
         for name, text in mine.items():
             with open(os.path.join(folder, name), "wb") as f:
@@ -337,11 +375,8 @@ class SilentUninstall(InstallerCase):
         self.start_from_the_start_menu()
         code, _ = wine_command(self.prefix, SETUP, "/S")
         self.assertEqual(code, 2, "a silent install over a running Korvalin gives up")
-        # In its own folder, the uninstaller runs itself and gives its exit
-        # code; elsewhere it would hand over to a copy of itself at once.
-        uninstaller = self.instdir + r"\uninstall.exe"
-        code, _ = wine_command(self.prefix, uninstaller, "/S", "_?=" + self.instdir)
-        self.assertEqual(code, 2, "a silent uninstall while Korvalin runs gives up")
+        self.assertEqual(self.quiet_uninstall(), 2,
+                         "the registered silent uninstall, while Korvalin runs, gives up and says so")
         self.assertIsNotNone(self.registry_value(UNINSTALL_KEY, "UninstallString"))
         self.assertEqual(self.installed_files(), self.installed_files_expected())
         self.assertTrue(os.path.exists(self.unix(self.start_menu_entry())))
@@ -349,6 +384,29 @@ class SilentUninstall(InstallerCase):
         self.close_korvalin()
         self.uninstall()
         self.assertFalse(os.path.exists(self.unix(self.instdir)))
+
+    def test_a_folder_chosen_for_the_install_keeps_every_file_the_person_had_there(self):
+        # A folder of the person's, with folders of the names the installer
+        # uses, each holding files of theirs.
+        instdir = "C:\\Tools"
+        root = self.unix(instdir)
+        mine = {"notes.txt": b"mine\r\n", "extension/photos/cat.jpg": b"\xff\xd8 a photo",
+                "extension/todo.txt": b"buy milk\r\n", "extension/chromium/mine.json": b"{}",
+                "samples/Korvalin.txt.old": b"10.0.0.0/8\r\n"}
+        for name, data in mine.items():
+            os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+            with open(os.path.join(root, name), "wb") as f:
+                f.write(data)
+
+        self.install("/D=" + instdir)
+        self.assertEqual(self.installed_files(instdir),
+                         self.installed_files_expected() | set(mine))
+        self.uninstall(instdir)
+        self.assertEqual(self.installed_files(instdir), set(mine), "only the person's files stay")
+        for name, data in mine.items():
+            with self.subTest(name):
+                with open(os.path.join(root, name), "rb") as f:
+                    self.assertEqual(f.read(), data)
 
 
 if __name__ == "__main__":

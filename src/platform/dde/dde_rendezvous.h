@@ -1,11 +1,16 @@
 // The rendezvous directory of the local DDE: where the server instances of
 // one user keep their listening sockets.
 //
-// It is $XDG_RUNTIME_DIR/dde, or /tmp/dde-<uid> when that variable is unset,
-// empty or not absolute. The environment is read anew on every connect and
-// whenever a server instance first listens. The directory is only used when
-// it is a real directory (not a symlink) owned by our effective uid with no
-// group or other access; anything else counts as "no server answers".
+// It is $XDG_RUNTIME_DIR/dde. When that variable is unset, empty or not
+// absolute (su and sudo shells, sessions without a login manager's runtime
+// directory), it is a place no other user can take first: /run/user/<uid>/dde
+// when /run/user/<uid> is a directory of our own closed to others, else .dde
+// in our home directory (from the user database, as $HOME may be another
+// user's under sudo), and /tmp/dde-<uid> only for a user without either.
+// The environment is read anew on every connect and whenever a server
+// instance first listens. The directory is only used when it is a real
+// directory (not a symlink) owned by our effective uid with no group or
+// other access; anything else counts as "no server answers".
 #pragma once
 
 #include <string>
@@ -28,6 +33,11 @@ enum class RendezvousState {
 };
 
 RendezvousState CheckRendezvous(const std::string& dir);
+
+// Why `dir` cannot be used, for a person: the directory, what is there and
+// whose it is ("/tmp/dde-1000 is a directory of uid 1001 (mallory), not of
+// uid 1000 (alice)"); empty when it can.
+std::string RendezvousRefusal(const std::string& dir);
 
 // Makes `dir` with mode 0700 when it is missing (its parent must exist),
 // then checks it; false when it cannot be used.

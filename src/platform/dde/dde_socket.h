@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dde_frame.h"
+#include "platform/dde/dde_frame.h"
 
 namespace dde {
 

@@ -1,4 +1,4 @@
-#include "platform/dde_socket.h"
+#include "platform/dde/dde_socket.h"
 
 #include <errno.h>
 #include <poll.h>

@@ -8,11 +8,12 @@
 #include <cstring>
 #include <new>
 
-#include "platform/dde_frame.h"
-#include "platform/dde_names_file.h"
-#include "platform/dde_rendezvous.h"
-#include "platform/dde_socket.h"
-#include "platform/ddeml_internal.h"
+#include "platform/ascii.h"
+#include "platform/dde/dde_frame.h"
+#include "platform/dde/dde_names_file.h"
+#include "platform/dde/dde_rendezvous.h"
+#include "platform/dde/dde_socket.h"
+#include "platform/dde/ddeml_internal.h"
 
 namespace dde {
 
@@ -23,104 +24,21 @@ Registry& Registry::Get() {
   return registry;
 }
 
-DdeInstId Registry::AddInstance(std::shared_ptr<Instance> instance) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  DdeInstId id = next_instance_++;
-  instances_[id] = std::move(instance);
-  return id;
-}
-
-std::shared_ptr<Instance> Registry::FindInstance(DdeInstId inst) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = instances_.find(inst);
-  return found == instances_.end() ? nullptr : found->second;
-}
-
-std::shared_ptr<Instance> Registry::TakeInstance(DdeInstId inst) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = instances_.find(inst);
-  if (found == instances_.end()) return nullptr;
-  std::shared_ptr<Instance> instance = std::move(found->second);
-  instances_.erase(found);
-  return instance;
-}
-
-DdeConvHandle Registry::AddConversation(std::shared_ptr<Conversation> conversation) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::uintptr_t id = next_handle_++;
-  conversations_[id] = std::move(conversation);
-  return reinterpret_cast<DdeConvHandle>(id);
-}
-
-std::shared_ptr<Conversation> Registry::FindConversation(DdeConvHandle handle) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = conversations_.find(reinterpret_cast<std::uintptr_t>(handle));
-  return found == conversations_.end() ? nullptr : found->second;
-}
-
-std::shared_ptr<Conversation> Registry::TakeConversation(DdeConvHandle handle) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = conversations_.find(reinterpret_cast<std::uintptr_t>(handle));
-  if (found == conversations_.end()) return nullptr;
-  std::shared_ptr<Conversation> conversation = std::move(found->second);
-  conversations_.erase(found);
-  return conversation;
-}
-
-std::vector<DdeConvHandle> Registry::ConversationsOf(DdeInstId inst) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<DdeConvHandle> handles;
-  for (const auto& [id, conversation] : conversations_)
-    if (conversation->inst == inst) handles.push_back(reinterpret_cast<DdeConvHandle>(id));
-  return handles;
-}
-
-DdeStringHandle Registry::AddString(std::shared_ptr<StringEntry> entry) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::uintptr_t id = next_handle_++;
-  strings_[id] = std::move(entry);
-  return reinterpret_cast<DdeStringHandle>(id);
-}
-
-std::shared_ptr<StringEntry> Registry::FindString(DdeStringHandle handle) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = strings_.find(reinterpret_cast<std::uintptr_t>(handle));
-  return found == strings_.end() ? nullptr : found->second;
-}
-
-std::shared_ptr<StringEntry> Registry::TakeString(DdeStringHandle handle) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = strings_.find(reinterpret_cast<std::uintptr_t>(handle));
-  if (found == strings_.end()) return nullptr;
-  std::shared_ptr<StringEntry> entry = std::move(found->second);
-  strings_.erase(found);
-  return entry;
-}
-
-void Registry::RemoveStringsOf(DdeInstId inst) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto it = strings_.begin(); it != strings_.end();)
-    it = it->second->inst == inst ? strings_.erase(it) : std::next(it);
-}
-
 bool Fail(DdeInstId inst, unsigned error) {
-  if (std::shared_ptr<Instance> instance = Registry::Get().FindInstance(inst))
+  if (std::shared_ptr<Instance> instance = Registry::Get().instances.Find(inst))
     instance->last_error = error;
   return false;
 }
 
 int CompareNames(const std::string& a, const std::string& b) {
-  auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a')
-                                : static_cast<unsigned char>(c);
-  };
+  auto lower = [](char c) { return static_cast<unsigned char>(ascii::Lower(c)); };
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
     if (lower(a[i]) != lower(b[i])) return lower(a[i]) < lower(b[i]) ? -1 : 1;
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 std::shared_ptr<StringEntry> StringOf(DdeInstId inst, DdeStringHandle handle) {
-  std::shared_ptr<StringEntry> entry = Registry::Get().FindString(handle);
+  std::shared_ptr<StringEntry> entry = Registry::Get().strings.Find(handle);
   return entry && entry->inst == inst ? entry : nullptr;
 }
 
@@ -216,7 +134,7 @@ unsigned DdeInitialize(DdeInstId* inst, DdeCallback callback, unsigned flags) {
   try {
     auto instance = std::make_shared<Instance>();
     instance->callback = std::move(callback);
-    *inst = Registry::Get().AddInstance(std::move(instance));
+    *inst = Registry::Get().instances.Add(std::move(instance));
   } catch (const std::bad_alloc&) {
     return DMLERR_MEMORY_ERROR;
   }
@@ -224,18 +142,18 @@ unsigned DdeInitialize(DdeInstId* inst, DdeCallback callback, unsigned flags) {
 }
 
 bool DdeUninitialize(DdeInstId inst) {
-  std::shared_ptr<Instance> instance = Registry::Get().TakeInstance(inst);
+  std::shared_ptr<Instance> instance = Registry::Get().instances.Take(inst);
   if (!instance) return false;
-  for (DdeConvHandle handle : Registry::Get().ConversationsOf(inst))
-    Registry::Get().TakeConversation(handle);
+  for (DdeConvHandle handle : Registry::Get().conversations.HandlesOf(inst))
+    Registry::Get().conversations.Take(handle);
   instance->server_conversations.clear();
-  Registry::Get().RemoveStringsOf(inst);
+  Registry::Get().strings.RemoveOf(inst);
   StopListening(*instance);
   return true;
 }
 
 unsigned DdeGetLastError(DdeInstId inst) {
-  std::shared_ptr<Instance> instance = Registry::Get().FindInstance(inst);
+  std::shared_ptr<Instance> instance = Registry::Get().instances.Find(inst);
   if (!instance) return DMLERR_DLL_NOT_INITIALIZED;
   unsigned error = instance->last_error;
   instance->last_error = DMLERR_NO_ERROR;
@@ -243,7 +161,7 @@ unsigned DdeGetLastError(DdeInstId inst) {
 }
 
 DdeStringHandle DdeCreateStringHandle(DdeInstId inst, const char* text, int code_page) {
-  if (!Registry::Get().FindInstance(inst)) return nullptr;
+  if (!Registry::Get().instances.Find(inst)) return nullptr;
   if (text == nullptr || code_page != CP_WINANSI) {
     Fail(inst, DMLERR_INVALIDPARAMETER);
     return nullptr;
@@ -253,7 +171,7 @@ DdeStringHandle DdeCreateStringHandle(DdeInstId inst, const char* text, int code
     return nullptr;
   }
   try {
-    return Registry::Get().AddString(std::make_shared<StringEntry>(StringEntry{inst, text}));
+    return Registry::Get().strings.Add(std::make_shared<StringEntry>(StringEntry{inst, text}));
   } catch (const std::bad_alloc&) {
     Fail(inst, DMLERR_MEMORY_ERROR);
     return nullptr;
@@ -262,7 +180,7 @@ DdeStringHandle DdeCreateStringHandle(DdeInstId inst, const char* text, int code
 
 bool DdeFreeStringHandle(DdeInstId inst, DdeStringHandle handle) {
   if (!StringOf(inst, handle)) return Fail(inst, DMLERR_INVALIDPARAMETER);
-  Registry::Get().TakeString(handle);
+  Registry::Get().strings.Take(handle);
   return true;
 }
 
@@ -273,8 +191,8 @@ std::optional<AnsiString> DdeQueryString(DdeInstId inst, DdeStringHandle handle)
 }
 
 int DdeCmpStringHandles(DdeStringHandle a, DdeStringHandle b) {
-  std::shared_ptr<StringEntry> first = Registry::Get().FindString(a);
-  std::shared_ptr<StringEntry> second = Registry::Get().FindString(b);
+  std::shared_ptr<StringEntry> first = Registry::Get().strings.Find(a);
+  std::shared_ptr<StringEntry> second = Registry::Get().strings.Find(b);
   return CompareNames(first ? first->text : "", second ? second->text : "");
 }
 
@@ -282,7 +200,7 @@ int DdeCompareNames(const AnsiString& a, const AnsiString& b) { return CompareNa
 
 DdeConvHandle DdeConnect(DdeInstId inst, DdeStringHandle service, DdeStringHandle topic,
                          const DdeConvContext* context) {
-  if (!Registry::Get().FindInstance(inst)) return nullptr;
+  if (!Registry::Get().instances.Find(inst)) return nullptr;
   std::shared_ptr<StringEntry> service_name = StringOf(inst, service);
   std::shared_ptr<StringEntry> topic_name = StringOf(inst, topic);
   int code_page = context != nullptr ? context->CodePage : CP_WINANSI;
@@ -305,7 +223,7 @@ DdeConvHandle DdeConnect(DdeInstId inst, DdeStringHandle service, DdeStringHandl
         if (!MayOffer(path, request.service)) continue;
         if (std::shared_ptr<Conversation> conversation = TryInstance(path, request)) {
           conversation->inst = inst;
-          return Registry::Get().AddConversation(std::move(conversation));
+          return Registry::Get().conversations.Add(std::move(conversation));
         }
       }
     }
@@ -318,7 +236,7 @@ DdeConvHandle DdeConnect(DdeInstId inst, DdeStringHandle service, DdeStringHandl
 }
 
 bool DdeQueryConvInfo(DdeConvHandle conv, DdeConvInfo* info) {
-  std::shared_ptr<Conversation> conversation = Registry::Get().FindConversation(conv);
+  std::shared_ptr<Conversation> conversation = Registry::Get().conversations.Find(conv);
   if (!conversation || info == nullptr) return false;
   *info = {conversation->format, conversation->connected, conversation->service,
            conversation->topic};
@@ -328,7 +246,7 @@ bool DdeQueryConvInfo(DdeConvHandle conv, DdeConvInfo* info) {
 std::optional<std::vector<char>> DdeClientTransaction(DdeConvHandle conv, DdeStringHandle item,
                                                       unsigned format, unsigned type,
                                                       unsigned timeout_ms) {
-  std::shared_ptr<Conversation> conversation = Registry::Get().FindConversation(conv);
+  std::shared_ptr<Conversation> conversation = Registry::Get().conversations.Find(conv);
   if (!conversation || conversation->server_side) return std::nullopt;
   DdeInstId inst = conversation->inst;
   std::shared_ptr<StringEntry> item_name = StringOf(inst, item);
@@ -363,10 +281,10 @@ std::optional<std::vector<char>> DdeClientTransaction(DdeConvHandle conv, DdeStr
 }
 
 bool DdeDisconnect(DdeConvHandle conv) {
-  std::shared_ptr<Conversation> conversation = Registry::Get().FindConversation(conv);
+  std::shared_ptr<Conversation> conversation = Registry::Get().conversations.Find(conv);
   if (!conversation) return false;
   if (conversation->server_side) {
-    std::shared_ptr<Instance> instance = Registry::Get().FindInstance(conversation->inst);
+    std::shared_ptr<Instance> instance = Registry::Get().instances.Find(conversation->inst);
     if (instance) {
       auto& list = instance->server_conversations;
       list.erase(std::remove(list.begin(), list.end(), conv), list.end());
@@ -374,6 +292,6 @@ bool DdeDisconnect(DdeConvHandle conv) {
   }
   conversation->connected = false;
   conversation->fd.Reset();
-  Registry::Get().TakeConversation(conv);
+  Registry::Get().conversations.Take(conv);
   return true;
 }

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <new>
 
-#include "platform/dde_frame.h"
-#include "platform/dde_names_file.h"
-#include "platform/dde_rendezvous.h"
-#include "platform/dde_socket.h"
+#include "platform/dde/dde_frame.h"
+#include "platform/dde/dde_names_file.h"
+#include "platform/dde/dde_rendezvous.h"
+#include "platform/dde/dde_socket.h"
+#include "platform/dde/ddeml_internal.h"
 #include "platform/ddeml.h"
-#include "platform/ddeml_internal.h"
 
 namespace dde {
 namespace {
@@ -128,7 +128,7 @@ void AcceptClients(Instance& instance, DdeInstId inst) {
     conversation->fd = std::move(fd);
     conversation->handshake_deadline = DeadlineIn(kHandshakeTimeoutMs);
     instance.server_conversations.push_back(
-        Registry::Get().AddConversation(std::move(conversation)));
+        Registry::Get().conversations.Add(std::move(conversation)));
   }
 }
 
@@ -153,7 +153,7 @@ timespec ToTimespec(int milliseconds) {
 int WaitBudget(const Instance& instance, int timeout_ms) {
   int budget = timeout_ms;
   for (DdeConvHandle handle : instance.server_conversations) {
-    std::shared_ptr<Conversation> conversation = Registry::Get().FindConversation(handle);
+    std::shared_ptr<Conversation> conversation = Registry::Get().conversations.Find(handle);
     if (!conversation || conversation->accepted) continue;
     int left = MillisecondsLeft(conversation->handshake_deadline);
     if (budget < 0 || left < budget) budget = left;
@@ -166,7 +166,7 @@ int WaitBudget(const Instance& instance, int timeout_ms) {
 void EndServerConversation(Instance& instance, DdeConvHandle handle) {
   auto& list = instance.server_conversations;
   list.erase(std::remove(list.begin(), list.end(), handle), list.end());
-  std::shared_ptr<Conversation> conversation = Registry::Get().FindConversation(handle);
+  std::shared_ptr<Conversation> conversation = Registry::Get().conversations.Find(handle);
   if (!conversation) return;
   bool was_accepted = conversation->accepted && conversation->connected;
   conversation->connected = false;
@@ -176,7 +176,7 @@ void EndServerConversation(Instance& instance, DdeConvHandle handle) {
         XTYP_DISCONNECT, handle, conversation->service, conversation->topic, {}, 0, 0};
     Ask(instance, event);
   }
-  Registry::Get().TakeConversation(handle);
+  Registry::Get().conversations.Take(handle);
 }
 
 void StopListening(Instance& instance) {
@@ -227,7 +227,7 @@ bool StartListening(Instance& instance, DdeInstId inst, const std::vector<std::s
 using namespace dde;
 
 bool DdeNameService(DdeInstId inst, DdeStringHandle service, unsigned command) {
-  std::shared_ptr<Instance> instance = Registry::Get().FindInstance(inst);
+  std::shared_ptr<Instance> instance = Registry::Get().instances.Find(inst);
   if (!instance) return false;
   std::shared_ptr<StringEntry> name = StringOf(inst, service);
   if (!name || name->text.empty() || !instance->callback)
@@ -250,7 +250,7 @@ bool DdeNameService(DdeInstId inst, DdeStringHandle service, unsigned command) {
 }
 
 int DdeServe(DdeInstId inst, int timeout_ms, const sigset_t* wait_mask) {
-  std::shared_ptr<Instance> instance = Registry::Get().FindInstance(inst);
+  std::shared_ptr<Instance> instance = Registry::Get().instances.Find(inst);
   if (!instance) return -1;
   if (!instance->listener.Valid()) {
     Fail(inst, DMLERR_INVALIDPARAMETER);
@@ -260,7 +260,7 @@ int DdeServe(DdeInstId inst, int timeout_ms, const sigset_t* wait_mask) {
     std::vector<DdeConvHandle> handles = instance->server_conversations;
     std::vector<pollfd> fds{{instance->listener.Get(), POLLIN, 0}};
     for (DdeConvHandle handle : handles) {
-      std::shared_ptr<Conversation> conversation = Registry::Get().FindConversation(handle);
+      std::shared_ptr<Conversation> conversation = Registry::Get().conversations.Find(handle);
       short events = POLLIN;
       if (conversation && !conversation->output.empty()) events |= POLLOUT;
       fds.push_back({conversation ? conversation->fd.Get() : -1, events, 0});
@@ -273,7 +273,7 @@ int DdeServe(DdeInstId inst, int timeout_ms, const sigset_t* wait_mask) {
     }
     int events = 0;
     for (std::size_t i = 0; i < handles.size(); ++i) {
-      std::shared_ptr<Conversation> conversation = Registry::Get().FindConversation(handles[i]);
+      std::shared_ptr<Conversation> conversation = Registry::Get().conversations.Find(handles[i]);
       if (!conversation || !conversation->connected) continue;
       bool timed_out =
           !conversation->accepted && MillisecondsLeft(conversation->handshake_deadline) == 0;
@@ -294,10 +294,10 @@ int DdeServe(DdeInstId inst, int timeout_ms, const sigset_t* wait_mask) {
 }
 
 bool DdePostReply(DdeConvHandle conv, std::uint32_t request_id, const DdeAnswer& answer) {
-  std::shared_ptr<Conversation> conversation = Registry::Get().FindConversation(conv);
+  std::shared_ptr<Conversation> conversation = Registry::Get().conversations.Find(conv);
   if (!conversation || !conversation->server_side || !conversation->connected) return false;
   if (conversation->pending_requests.erase(request_id) == 0) return false;
-  std::shared_ptr<Instance> instance = Registry::Get().FindInstance(conversation->inst);
+  std::shared_ptr<Instance> instance = Registry::Get().instances.Find(conversation->inst);
   if (!instance) return false;
   try {
     QueueReply(*conversation, request_id, answer);

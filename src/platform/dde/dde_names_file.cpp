@@ -1,11 +1,11 @@
-#include "platform/dde_names_file.h"
+#include "platform/dde/dde_names_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dde_rendezvous.h"
+#include "platform/dde/dde_rendezvous.h"
 
 namespace dde {
 namespace {

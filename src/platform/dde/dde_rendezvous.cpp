@@ -1,14 +1,18 @@
-#include "platform/dde_rendezvous.h"
+#include "platform/dde/dde_rendezvous.h"
 
 #include <dirent.h>
 #include <errno.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <tuple>
 
 namespace dde {
@@ -29,12 +33,44 @@ bool OlderFirst(const Candidate& a, const Candidate& b) {
          std::tie(b.modified.tv_sec, b.modified.tv_nsec, b.path);
 }
 
+std::string Reason(int error) { return std::strerror(error); }
+
+struct UserEntry {
+  std::string name;
+  std::string home;
+};
+
+// What the user database holds of `uid`, if it knows it.
+std::optional<UserEntry> UserOf(uid_t uid) {
+  std::vector<char> buffer(16384);
+  passwd entry;
+  passwd* found = nullptr;
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+    return std::nullopt;
+  return UserEntry{entry.pw_name != nullptr ? entry.pw_name : "",
+                   entry.pw_dir != nullptr ? entry.pw_dir : ""};
+}
+
+// "uid 1000 (alice)", or "uid 1000" for a uid the user database lacks.
+std::string UserText(uid_t uid) {
+  std::optional<UserEntry> user = UserOf(uid);
+  return "uid " + std::to_string(uid) + (user ? " (" + user->name + ")" : "");
+}
+
 }  // namespace
 
 std::string RendezvousPath() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/dde";
-  return "/tmp/dde-" + std::to_string(geteuid());
+  const uid_t uid = geteuid();
+  // The login manager's runtime directory, made by root, even when this
+  // shell was not told of it.
+  const std::string run_user = "/run/user/" + std::to_string(uid);
+  if (CheckRendezvous(run_user) == RendezvousState::kSafe) return run_user + "/dde";
+  std::optional<UserEntry> user = UserOf(uid);
+  if (user && !user->home.empty() && user->home[0] == '/')
+    return user->home + (user->home.back() == '/' ? ".dde" : "/.dde");
+  return "/tmp/dde-" + std::to_string(uid);
 }
 
 RendezvousState CheckRendezvous(const std::string& dir) {
@@ -43,6 +79,25 @@ RendezvousState CheckRendezvous(const std::string& dir) {
     return errno == ENOENT ? RendezvousState::kMissing : RendezvousState::kUnsafe;
   bool ours = S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
   return ours ? RendezvousState::kSafe : RendezvousState::kUnsafe;
+}
+
+std::string RendezvousRefusal(const std::string& dir) {
+  struct stat info;
+  if (lstat(dir.c_str(), &info) != 0)
+    return dir + (errno == ENOENT ? " does not exist" : " cannot be examined: " + Reason(errno));
+  const std::string ours = UserText(geteuid());
+  if (S_ISLNK(info.st_mode))
+    return dir + " is a symlink of " + UserText(info.st_uid) + ", not a directory of " + ours;
+  if (!S_ISDIR(info.st_mode))
+    return dir + " is not a directory (it is a file of " + UserText(info.st_uid) + ")";
+  if (info.st_uid != geteuid())
+    return dir + " is a directory of " + UserText(info.st_uid) + ", not of " + ours;
+  if ((info.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return dir + " is open to others (mode " + mode + "; it must be 0700)";
+  }
+  return {};
 }
 
 bool PrepareRendezvous(const std::string& dir) {

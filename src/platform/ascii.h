@@ -1,0 +1,34 @@
+// ASCII rules for bytes that must not follow the user's locale. The
+// program's text is code page 1251 bytes: std::tolower or std::isdigit under
+// a Cyrillic locale would fold or accept bytes above 127, where DDE names,
+// numbers and command lines mean ASCII alone. Header only, with the
+// run-time library.
+#pragma once
+
+#include <string>
+
+namespace ascii {
+
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Space or tab: where WinExec splits a command line.
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// 'A'..'Z' as 'a'..'z'; every other byte as it is.
+constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+inline std::string Lower(std::string text) {
+  for (char& c : text) c = Lower(c);
+  return text;
+}
+
+inline bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+inline bool EndsWith(const std::string& text, const std::string& ending) {
+  return text.size() >= ending.size() &&
+         text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+}  // namespace ascii

@@ -1,0 +1,56 @@
+#include "address_set.h"
+
+#include <algorithm>
+
+std::vector<AddressRun> MergeRuns(std::vector<AddressRun> runs) {
+  std::sort(runs.begin(), runs.end(),
+            [](const AddressRun& a, const AddressRun& b) { return a.begin < b.begin; });
+  std::vector<AddressRun> merged;
+  for (const AddressRun& run : runs) {
+    if (run.Size() == 0) continue;
+    if (!merged.empty() && run.begin <= merged.back().end)
+      merged.back().end = std::max(merged.back().end, run.end);
+    else
+      merged.push_back(run);
+  }
+  return merged;
+}
+
+std::vector<CidrBlock> ExactBlocks(const std::vector<AddressRun>& merged) {
+  std::vector<CidrBlock> blocks;
+  for (const AddressRun& run : merged) {
+    std::uint64_t at = run.begin;
+    while (at < run.end) {
+      // The largest block that starts aligned at `at` and stays in the run.
+      int prefix = 0;
+      while (prefix < 32 && ((at & ((std::uint64_t{1} << (32 - prefix)) - 1)) != 0 ||
+                             at + (std::uint64_t{1} << (32 - prefix)) > run.end))
+        ++prefix;
+      blocks.push_back({static_cast<std::uint32_t>(at), prefix});
+      at += std::uint64_t{1} << (32 - prefix);
+    }
+  }
+  return blocks;
+}
+
+std::vector<AddressRun> RunsMinus(const std::vector<AddressRun>& a,
+                                  const std::vector<AddressRun>& b) {
+  std::vector<AddressRun> rest;
+  std::size_t j = 0;
+  for (const AddressRun& run : a) {
+    std::uint64_t at = run.begin;
+    while (j < b.size() && b[j].end <= at) ++j;
+    for (std::size_t k = j; k < b.size() && b[k].begin < run.end; ++k) {
+      if (b[k].begin > at) rest.push_back({at, b[k].begin});
+      at = std::max(at, b[k].end);
+    }
+    if (at < run.end) rest.push_back({at, run.end});
+  }
+  return rest;
+}
+
+std::uint64_t AddressTotal(const std::vector<AddressRun>& runs) {
+  std::uint64_t total = 0;
+  for (const AddressRun& run : runs) total += run.Size();
+  return total;
+}

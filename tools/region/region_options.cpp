@@ -1,0 +1,140 @@
+#include "region_options.h"
+
+#include <functional>
+
+#include "decimal_text.h"
+
+namespace {
+
+// A whole number from `least` to `most`, in decimal digits alone.
+std::optional<std::uint64_t> Number(const std::string& text, std::uint64_t least,
+                                    std::uint64_t most) {
+  const std::optional<std::uint64_t> value = ParseDecimal(text, 10);
+  if (!value || *value < least || *value > most) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> CountryCode(const std::string& text) {
+  if (text.size() != 2) return std::nullopt;
+  std::string code;
+  for (char c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c < 'A' || c > 'Z') return std::nullopt;
+    code += c;
+  }
+  return code;
+}
+
+// An option that takes a value: what it stores, or why the value is wrong.
+struct ValueOption {
+  const char* name;
+  std::function<std::optional<std::string>(const std::string&, RegionOptions&)> take;
+};
+
+std::optional<std::string> Weight(const std::string& name, const std::string& text,
+                                  std::uint64_t& weight) {
+  const std::optional<std::uint64_t> value = Number(text, 1, kMostWeight);
+  if (!value)
+    return name + " takes a whole number from 1 to " + std::to_string(kMostWeight) + ", not \"" +
+           text + "\"";
+  weight = *value;
+  return std::nullopt;
+}
+
+const ValueOption kValueOptions[] = {
+    {"--blocks",
+     [](const std::string& text, RegionOptions& options) -> std::optional<std::string> {
+       const std::optional<std::uint64_t> value = Number(text, 1, kMostBlocks);
+       if (!value)
+         return "--blocks takes a number from 1 to " + std::to_string(kMostBlocks) +
+                " (Korvalin reads at most " + std::to_string(kMostBlocks) + " blocks), not \"" +
+                text + "\"";
+       options.blocks = static_cast<int>(*value);
+       return std::nullopt;
+     }},
+    {"--country",
+     [](const std::string& text, RegionOptions& options) -> std::optional<std::string> {
+       options.country = CountryCode(text);
+       if (!options.country)
+         return "--country takes a two-letter country code such as SE, not \"" + text + "\"";
+       return std::nullopt;
+     }},
+    {"--false-inside-weight",
+     [](const std::string& text, RegionOptions& options) {
+       return Weight("--false-inside-weight", text, options.weights.false_inside);
+     }},
+    {"--false-outside-weight",
+     [](const std::string& text, RegionOptions& options) {
+       return Weight("--false-outside-weight", text, options.weights.false_outside);
+     }},
+};
+
+}  // namespace
+
+std::variant<RegionOptions, OptionError> ParseRegionOptions(const std::vector<std::string>& args) {
+  RegionOptions options;
+  bool files_only = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (files_only || arg == "-" || arg.empty() || arg[0] != '-') {
+      options.files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      files_only = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.action = RegionOptions::Action::kHelp;
+      return options;
+    } else if (arg == "--version") {
+      options.action = RegionOptions::Action::kVersion;
+      return options;
+    } else if (arg == "--quiet" || arg == "-q") {
+      options.quiet = true;
+    } else {
+      const std::string name = arg.substr(0, arg.find('='));
+      const ValueOption* option = nullptr;
+      for (const ValueOption& candidate : kValueOptions)
+        if (name == candidate.name) option = &candidate;
+      if (!option) return OptionError{"unknown option " + arg};
+      std::string value;
+      if (name.size() < arg.size()) {
+        value = arg.substr(name.size() + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        return OptionError{name + " needs a value"};
+      }
+      if (std::optional<std::string> error = option->take(value, options))
+        return OptionError{*error};
+    }
+  }
+  return options;
+}
+
+std::string RegionUsage() {
+  return "usage: korvalin-region [--blocks N] [--country CC] [--false-inside-weight A]\n"
+         "                       [--false-outside-weight B] [--quiet] [FILE...]\n"
+         "\n"
+         "Writes on standard output a range file for Korvalin (Korvalin.txt) of at most\n"
+         "N blocks for the region that the FILEs (or standard input, also as \"-\") list:\n"
+         "blocks (10.0.0.0/8), ranges (10.0.0.0-10.0.3.255), single addresses, and the\n"
+         "lines of a registry's delegated statistics file, of which the ipv4 records of\n"
+         "country CC that are allocated or assigned are taken. \"#\" starts a comment.\n"
+         "When the region needs more than N blocks, the N written are those of least\n"
+         "cost A x (addresses outside it called inside) + B x (addresses of it left\n"
+         "outside). A report goes to standard error.\n"
+         "\n"
+         "  --blocks N                 at most N blocks, 1 to 50 (default 50)\n"
+         "  --country CC               the country of a delegated statistics file's\n"
+         "                             records (needed for such a file)\n"
+         "  --false-inside-weight A    the cost of an address wrongly called inside,\n"
+         "                             1 to 1000000 (default 10)\n"
+         "  --false-outside-weight B   the cost of an address wrongly left outside,\n"
+         "                             1 to 1000000 (default 1)\n"
+         "  --quiet, -q                no report; errors are still told\n"
+         "  --help, -h                 show this text\n"
+         "  --version                  show the version\n"
+         "\n"
+         "Exit codes: 0 the file is exactly the region; 1 it is the best approximation\n"
+         "that N blocks hold; 2 bad input or options, and nothing is written.\n";
+}
