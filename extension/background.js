@@ -18,6 +18,13 @@ const HEALTHY_CONNECTION_MS = 30000;
 
 const OPTION_DEFAULTS = { httpsAsHttp: false };
 
+// How often the browser is asked whether one of its windows has the focus.
+// Chromium on X11 tells of a window getting the focus back from another
+// program only now and then, though windows.getLastFocused() knows it. A
+// quarter of Korvalin's tick, so that a visit to another window that the
+// window showed is not missed.
+const FOCUS_POLL_MS = 250;
+
 // A page chooses its own address (its fragment) and title, of any length
 // and with any UTF-16 in them, and the browser passes a message of any
 // length on to the host. Korvalin reads at most the first 263 characters of
@@ -53,6 +60,12 @@ function createPageWatch(api, clock) {
   // (another program's window came to the front) keeps it: that window is
   // still the one the person used last.
   let focusedWindowId = null;
+  // When one of this browser's windows last got the focus (0: none since
+  // this host was connected). The host compares it with the other browsers'
+  // hosts, so that only the browser used last answers Korvalin.
+  let focusedAt = 0;
+  // Whether a window of this browser had the focus when last heard of.
+  let hasFocus = false;
   let httpsAsHttp = OPTION_DEFAULTS.httpsAsHttp;
   // Reports run concurrently (each awaits the browser); only the newest may
   // send, so an older, slower answer never overwrites a newer one.
@@ -71,7 +84,30 @@ function createPageWatch(api, clock) {
     lastSent = null;
     const thisPort = port;
     port.onDisconnect.addListener(() => disconnected(thisPort));
-    report();
+    // A new host knows nothing of the focus: tell it whether a window of
+    // ours has it now. Until that is known, it hears of none.
+    focusedAt = 0;
+    hasFocus = false;
+    checkFocus().then(() => report());
+  }
+
+  // Notes a window of ours getting the focus that no event told of; gives
+  // whether one of ours has the focus now.
+  async function checkFocus() {
+    const window = await api.windows.getLastFocused().catch(() => null);
+    const focused = Boolean(window && window.focused);
+    if (focused && !hasFocus) {
+      focusedWindowId = window.id;
+      focusedAt = clock.now();
+    }
+    const gained = focused && !hasFocus;
+    hasFocus = focused;
+    return gained;
+  }
+
+  async function pollFocus() {
+    if (port !== null && (await checkFocus())) report();
+    clock.setTimeout(pollFocus, FOCUS_POLL_MS);
   }
 
   function disconnected(gone) {
@@ -107,6 +143,7 @@ function createPageWatch(api, clock) {
       url: sendable((tab && tab.url) || "", URL_LIMIT),
       title: sendable((tab && tab.title) || "", TITLE_LIMIT),
       httpsAsHttp,
+      focusedAt,
     };
     const text = JSON.stringify(message);
     if (text === lastSent) return;
@@ -119,7 +156,11 @@ function createPageWatch(api, clock) {
   }
 
   function focusChanged(windowId) {
-    if (windowId !== api.windows.WINDOW_ID_NONE) focusedWindowId = windowId;
+    if (windowId !== api.windows.WINDOW_ID_NONE) {
+      focusedWindowId = windowId;
+      focusedAt = clock.now();
+    }
+    hasFocus = windowId !== api.windows.WINDOW_ID_NONE;
     report();
   }
 
@@ -150,6 +191,7 @@ function createPageWatch(api, clock) {
     api.windows.onRemoved.addListener(windowRemoved);
     api.storage.onChanged.addListener(storageChanged);
     connect();
+    clock.setTimeout(pollFocus, FOCUS_POLL_MS);
   }
 
   return { start };
@@ -161,6 +203,7 @@ if (typeof module !== "undefined") {
     HOST_NAME,
     RECONNECT_FIRST_MS,
     RECONNECT_LONGEST_MS,
+    FOCUS_POLL_MS,
     URL_LIMIT,
     TITLE_LIMIT,
     wellFormed,

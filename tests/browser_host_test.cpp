@@ -289,4 +289,40 @@ TEST_F(BrowserHostTest, OfTwoHostsOfOneFamilyTheOlderAnswersUntilItEnds) {
             "\"http://10.0.0.10/\",\"newer\"");
 }
 
+// A Firefox and a Chromium, each with its host: only the host of the
+// browser focused last answers, whichever it is; a host that says nothing
+// of the focus, or whose browser has had it before, refuses; and once the
+// one in front ends, the other answers again.
+TEST_F(BrowserHostTest, OnlyTheHostOfTheBrowserFocusedLastAnswers) {
+  auto focused = [](const std::string& url, long long at) {
+    return NativeFrame(R"({"url":")" + url + R"(","title":"t","focusedAt":)" + std::to_string(at) +
+                       "}");
+  };
+  const std::string firefox_page = "\"http://10.0.0.21/\",\"t\"";
+  const std::string chromium_page = "\"http://10.0.0.22/\",\"t\"";
+  auto firefox = Start(kFirefoxArgs, kFirefox);
+  auto chromium = Start(kChromiumArgs, kChromium);
+  ASSERT_TRUE(firefox->WriteStdin(focused("http://10.0.0.21/", 1000)));
+  ASSERT_TRUE(chromium->WriteStdin(Report("http://10.0.0.22/", "t")));
+  EXPECT_EQ(QueryUntil(kFirefox, firefox_page), firefox_page);
+  EXPECT_EQ(QueryUntil(kChromium, std::nullopt), std::nullopt) << "behind, never focused";
+
+  // The focus moves to Chromium, and back: the browser's own clock does
+  // not count, only the order in which the hosts hear of it.
+  ASSERT_TRUE(chromium->WriteStdin(focused("http://10.0.0.22/", 5)));
+  EXPECT_EQ(QueryUntil(kChromium, chromium_page), chromium_page);
+  EXPECT_EQ(QueryUntil(kFirefox, std::nullopt), std::nullopt);
+  ASSERT_TRUE(firefox->WriteStdin(focused("http://10.0.0.21/", 2000)));
+  EXPECT_EQ(QueryUntil(kFirefox, firefox_page), firefox_page);
+  EXPECT_EQ(QueryUntil(kChromium, std::nullopt), std::nullopt);
+  // A report with the same focus time is the same focus, not a new one.
+  ASSERT_TRUE(chromium->WriteStdin(focused("http://10.0.0.22/", 5)));
+  EXPECT_EQ(QueryUntil(kChromium, std::nullopt), std::nullopt);
+
+  // Firefox killed (the process object's end is SIGKILL), as a crash leaves
+  // it: Chromium answers again.
+  firefox.reset();
+  EXPECT_EQ(QueryUntil(kChromium, chromium_page), chromium_page);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@ const {
   HOST_NAME,
   RECONNECT_FIRST_MS,
   RECONNECT_LONGEST_MS,
+  FOCUS_POLL_MS,
   URL_LIMIT,
   TITLE_LIMIT,
   wellFormed,
@@ -39,6 +40,8 @@ class FakeBrowser {
   constructor({ windows, focused, stored = {} }) {
     this.windows = windows; // {id: [{id, url, title, active}]}
     this.focused = focused; // what the browser itself calls the last focused
+    this.hasFocus = false; // whether that window has the focus now
+    this.focusTimes = []; // focusedAt of each message taken, in order
     this.stored = { ...stored };
     this.ports = [];
     this.timers = [];
@@ -63,7 +66,11 @@ class FakeBrowser {
         ...events("onActivated", "onUpdated", "onRemoved", "onAttached", "onReplaced"),
         query: (query) => this.query(query),
       },
-      windows: { WINDOW_ID_NONE, ...events("onFocusChanged", "onRemoved") },
+      windows: {
+        WINDOW_ID_NONE,
+        ...events("onFocusChanged", "onRemoved"),
+        getLastFocused: async () => ({ id: this.focused, focused: this.hasFocus }),
+      },
       storage: {
         local: { get: async (defaults) => ({ ...defaults, ...this.stored }) },
         onChanged: new Event(),
@@ -87,11 +94,15 @@ class FakeBrowser {
     return this.ports[this.ports.length - 1];
   }
 
-  // Everything the host received on its current port, emptied.
+  // Everything the host received on its current port, emptied; the focus
+  // times go to focusTimes, since most cases are about the page alone.
   take() {
     const messages = this.port.messages;
     this.port.messages = [];
-    return messages;
+    return messages.map(({ focusedAt, ...rest }) => {
+      this.focusTimes.push(focusedAt);
+      return rest;
+    });
   }
 
   activate(windowId, tabId) {
@@ -107,6 +118,7 @@ class FakeBrowser {
 
   focus(windowId) {
     if (windowId !== WINDOW_ID_NONE) this.focused = windowId;
+    this.hasFocus = windowId !== WINDOW_ID_NONE;
     this.api.windows.onFocusChanged.fire(windowId);
   }
 
@@ -364,8 +376,75 @@ test("a host that goes away is started again, with a bounded back-off", async (t
     browser.hostGone();
     browser.activate(1, 12);
     await settle();
-    assert.deepEqual(browser.port.messages, [A]);
+    assert.deepEqual(browser.take(), [A]);
     await browser.advance(RECONNECT_FIRST_MS);
     assert.deepEqual(browser.take(), [B]);
+  });
+});
+
+// The host compares focus times with the other browsers' hosts: each time a
+// window of ours gets the focus the time is new, and a host that is new
+// hears of a focus only when a window of ours has it now.
+test("tells the host when a window of this browser got the focus", async (t) => {
+  await t.test("a new host hears the time only while a window has the focus", async () => {
+    for (const hasFocus of [false, true]) {
+      const browser = twoWindows();
+      browser.time = 5000;
+      browser.hasFocus = hasFocus;
+      await started(browser);
+      browser.take();
+      assert.deepEqual(browser.focusTimes, [hasFocus ? 5000 : 0], `focus now: ${hasFocus}`);
+    }
+  });
+
+  await t.test("each focus of a window is a new time; focus leaving keeps it", async () => {
+    const browser = await started(twoWindows());
+    browser.take();
+    browser.time = 7000;
+    browser.focus(2);
+    await settle();
+    browser.time = 8000;
+    browser.focus(WINDOW_ID_NONE);
+    await settle();
+    browser.time = 9000;
+    browser.focus(1);
+    await settle();
+    assert.deepEqual(browser.take(), [page(C.url, C.title), page(A.url, A.title)]);
+    assert.deepEqual(browser.focusTimes, [0, 7000, 9000]);
+  });
+
+  // Chromium on X11 often fires no event when its window gets the focus
+  // back from another program; the browser still knows it.
+  await t.test("a focus that no event told of is found at the next look", async () => {
+    const browser = await started(twoWindows());
+    browser.take();
+    await browser.advance(7000);
+    browser.hasFocus = true; // the focus came back: no event
+    await browser.advance(FOCUS_POLL_MS);
+    assert.deepEqual(browser.take(), [page(A.url, A.title)]);
+    assert.deepEqual(browser.focusTimes.slice(-1), [7000 + FOCUS_POLL_MS]);
+    // Kept: nothing more to send while it stays.
+    await browser.advance(3000);
+    assert.deepEqual(browser.take(), []);
+    browser.hasFocus = false; // away again, and back, still without events
+    await browser.advance(FOCUS_POLL_MS);
+    browser.hasFocus = true;
+    await browser.advance(FOCUS_POLL_MS);
+    assert.deepEqual(browser.take(), [page(A.url, A.title)]);
+    assert.deepEqual(browser.focusTimes.slice(-1), [10000 + 3 * FOCUS_POLL_MS]);
+  });
+
+  await t.test("a host started again forgets the focus the old one heard of", async () => {
+    const browser = await started(twoWindows());
+    browser.time = 7000;
+    browser.focus(2);
+    await settle();
+    browser.focus(WINDOW_ID_NONE);
+    await settle();
+    browser.take();
+    browser.hostGone();
+    await browser.advance(RECONNECT_FIRST_MS);
+    browser.take();
+    assert.deepEqual(browser.focusTimes.slice(-1), [0]);
   });
 });

@@ -20,7 +20,7 @@ PERMISSIONS = {"nativeMessaging", "tabs", "storage"}
 FIREFOX_ID = "page-watch@korvalin.invalid"
 CHROMIUM_ID = "mjnnghkcflnidaciebebciknmdcjcjbl"
 # What the two manifests must say alike.
-SHARED = ("name", "version", "description", "permissions")
+SHARED = ("name", "version", "description", "permissions", "icons")
 
 
 def manifest(family):
@@ -38,10 +38,23 @@ def chromium_id(key):
 def referenced_files(m):
     background = m["background"]
     files = background.get("scripts", []) + [background.get("service_worker")]
-    return {f for f in files + [m["options_ui"]["page"]] if f}
+    return {f for f in files + [m["options_ui"]["page"]] + list(m["icons"].values()) if f}
 
 
 class ManifestTest(unittest.TestCase):
+    def test_the_icon_is_the_program_s_own_picture_at_each_size(self):
+        # A PNG of the size its key names, the same picture at every size.
+        for family in FAMILIES:
+            icons = manifest(family)["icons"]
+            self.assertEqual(set(icons), {"32", "64", "128"})
+            for size, name in icons.items():
+                with self.subTest(family=family, size=size):
+                    with open(os.path.join(BUILT, family, name), "rb") as f:
+                        png = f.read()
+                    self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+                    width, height = int.from_bytes(png[16:20], "big"), int.from_bytes(png[20:24], "big")
+                    self.assertEqual((width, height), (int(size), int(size)))
+
     def test_both_families_say_the_same_where_they_must(self):
         firefox, chromium = manifest("firefox"), manifest("chromium")
         for field in SHARED:

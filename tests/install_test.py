@@ -48,10 +48,14 @@ class SystemInstallTest(LayoutChecks, unittest.TestCase):
     def test_nothing_outside_the_prefix_but_the_browsers_places(self):
         top = sorted(os.listdir(self.root))
         self.assertLessEqual(set(top), {"usr", "etc"})
+        chromium_d = os.path.join(self.root, "etc", "chromium.d")
         for folder, _, files in os.walk(os.path.join(self.root, "etc")):
             for name in files:
                 with self.subTest(file=os.path.join(folder, name)):
-                    self.assertIn("native-messaging-hosts", folder)
+                    if folder == chromium_d:
+                        self.assertEqual(name, "korvalin-extensions")
+                    else:
+                        self.assertIn("native-messaging-hosts", folder)
 
 
 class PrefixInstallTest(unittest.TestCase):

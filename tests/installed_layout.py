@@ -224,6 +224,28 @@ class LayoutChecks:
                     self.assertTrue(manifest["path"].startswith(self.prefix + "/"))
                     self.assert_program(manifest["path"])
 
+    def test_extension_is_where_debians_browsers_load_it(self):
+        # Firefox ESR: a folder named after the add-on's id under Firefox's
+        # application id; /usr/bin/chromium: a folder of its own, and our
+        # file in /etc/chromium.d that keeps the list of folders whole.
+        folders = {
+            "usr/share/mozilla/extensions/{ec8030f7-c20a-464f-9b0e-13a3a9e97384}/"
+            "page-watch@korvalin.invalid": "gecko",
+            "usr/share/chromium/extensions/korvalin": "key",
+        }
+        for folder, marker in folders.items():
+            with self.subTest(folder=folder):
+                local = os.path.join(self.root, folder)
+                with open(os.path.join(local, "manifest.json"), encoding="utf-8") as f:
+                    manifest = json.load(f)
+                self.assertIn(marker, json.dumps(manifest))
+                named = re.findall(r'"([\w/.-]+\.(?:js|html|png))"', json.dumps(manifest))
+                for name in named:
+                    self.assertTrue(os.path.isfile(os.path.join(local, name)), name)
+        self.assertEqual(os.listdir(os.path.join(self.root, "usr/share/chromium/extensions")),
+                         ["korvalin"], "anything else there is passed to Chromium too")
+        self.assertTrue(os.path.isfile(os.path.join(self.root, "etc/chromium.d/korvalin-extensions")))
+
     def test_sample_files_keep_to_the_files_rules(self):
         samples = self.installed("share", "korvalin")
         with open(os.path.join(samples, "Korvalin.txt"), "rb") as f:

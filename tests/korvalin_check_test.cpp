@@ -3,8 +3,10 @@
 // network namespace whose names come from tests/private_net/hosts.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -227,6 +229,53 @@ TEST(CheckWatch, PrintsALineOnlyWhenTheTickChanges) {
   auto gone = watch.ReadLine(now() + seconds(10));
   ASSERT_TRUE(gone);
   EXPECT_NE(gone->find("A no server"), std::string::npos) << *gone;
+}
+
+// A listed name that is a program on PATH, as "firefox" is: the window
+// would run "NAME WWW_GetWindowInfo" on every tick nobody offers the name.
+// The check only says so, and what that does; --start runs it.
+TEST(CheckStart, SaysWhatTheWindowWouldRunAndRunsItOnlyWhenTold) {
+  WorkDir dir;
+  PrivateRuntimeDir runtime;
+  setenv("LC_ALL", "C.UTF-8", 1);
+  dir.Write("Korvalin.txt", "192.168.0.0/16\n");
+  // A stand-in "firefox" that leaves a mark of each run.
+  std::filesystem::create_directory(dir.Path("bin"));
+  const std::string program =
+      dir.Write("bin/firefox", "#!/bin/sh\necho \"$@\" >> \"" + dir.Path("ran") + "\"\n");
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  const std::string saved_path = getenv("PATH");
+  setenv("PATH", (dir.Path("bin") + ":" + saved_path).c_str(), 1);
+  dir.Write("browsers.txt", "firefox\n");
+
+  const std::string effect =
+      "which opens \"WWW_GetWindowInfo\" as the page http://www_getwindowinfo/ in Firefox (a "
+      "new tab of a running Firefox, else Firefox starts with it), once a second";
+  {
+    CheckProcess check({});
+    auto [output, code] = check.Finish();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(output.find("every tick runs \"firefox WWW_GetWindowInfo\", " + effect),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("the window would now run \"firefox WWW_GetWindowInfo\", " + effect +
+                          "; not run here (--start runs it)"),
+              std::string::npos)
+        << output;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("ran"))) << output;
+  }
+  {
+    CheckProcess check({"--start"});
+    auto [output, code] = check.Finish();
+    EXPECT_NE(output.find("start attempt \"firefox WWW_GetWindowInfo\": started"),
+              std::string::npos)
+        << output;
+    // It runs in the background: give it a moment to leave its mark.
+    for (int i = 0; i < 100 && !std::filesystem::exists(dir.Path("ran")); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path("ran"))) << output;
+  }
+  setenv("PATH", saved_path.c_str(), 1);
 }
 
 }  // namespace

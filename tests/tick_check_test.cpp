@@ -215,7 +215,7 @@ TEST_F(TickCheckStart, AnAbsentBrowserWithoutAProgramIsNotStarted) {
   dir.Write("browsers.txt", "KorvalinTestAbsent\n");
   TForm1Core window;
   window.LoadBrowserList();
-  const TickReport report = RunTick(window);
+  const TickReport report = RunTick(window, /*start_programs=*/true);
   ASSERT_EQ(report.browsers.size(), 1u);
   ASSERT_TRUE(report.browsers[0].start);
   EXPECT_EQ(report.browsers[0].start->command, "KorvalinTestAbsent WWW_GetWindowInfo");
@@ -230,7 +230,7 @@ TEST_F(TickCheckStart, AnAbsentBrowserWithAProgramOfItsNameIsStarted) {
   dir.Write("browsers.txt", "KorvalinTestStarter\n");
   TForm1Core window;
   window.LoadBrowserList();
-  const TickReport report = RunTick(window);
+  const TickReport report = RunTick(window, /*start_programs=*/true);
   ASSERT_EQ(report.browsers.size(), 1u);
   EXPECT_EQ(report.browsers[0].outcome, B::kNoServer);
   ASSERT_TRUE(report.browsers[0].start);
@@ -239,6 +239,28 @@ TEST_F(TickCheckStart, AnAbsentBrowserWithAProgramOfItsNameIsStarted) {
   auto lines = WaitForMarkerLine(ran, "done");
   ASSERT_TRUE(lines);
   EXPECT_EQ((*lines)[0], "WWW_GetWindowInfo");
+}
+
+// Unless told to start programs, the tick tells the start attempt the
+// window would make and runs nothing, whether there is a program or not.
+TEST_F(TickCheckStart, ByDefaultTheStartAttemptIsToldAndNotRun) {
+  const std::string ran = bin.Path("ran");
+  WriteScript(bin.Path(), "KorvalinTestStarter", "echo done > " + ran + "\n");
+  PathPrefix path(bin.Path());
+  dir.Write("browsers.txt", "KorvalinTestStarter\nKorvalinTestAbsent\n");
+  TForm1Core window;
+  window.LoadBrowserList();
+  const TickReport report = RunTick(window);
+  ASSERT_EQ(report.browsers.size(), 2u);
+  for (const AskedBrowser& asked : report.browsers) {
+    EXPECT_EQ(asked.outcome, B::kNoServer) << asked.service;
+    ASSERT_TRUE(asked.start) << asked.service;
+    EXPECT_TRUE(asked.start->held_back) << asked.service;
+    EXPECT_EQ(asked.start->command, asked.service + " WWW_GetWindowInfo");
+  }
+  EXPECT_FALSE(report.browsers[0].start->finds_nothing);
+  EXPECT_TRUE(report.browsers[1].start->finds_nothing);
+  EXPECT_FALSE(WaitForMarkerLine(ran, "done", 2)) << "the program ran";
 }
 
 TEST_F(TickCheckStart, AServerThatTakesTheConnectIsAskedWithoutAStartAttempt) {

@@ -91,6 +91,7 @@ bool TDdeClientConv::Connect() {
   TraceConnect(inst, conv_ != nullptr);
   if (conv_ != nullptr || service_.empty()) return conv_ != nullptr;
   AnsiString command = ServiceApplication.empty() ? service_ + " " + topic_ : ServiceApplication;
+  if (trace && !trace->MayStart(command)) return false;
   unsigned started = WinExec(command.c_str(), SW_SHOWMINNOACTIVE);
   if (trace) trace->StartAttempted(command, started);
   if (started < 32) return false;

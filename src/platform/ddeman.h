@@ -44,13 +44,21 @@ enum class TDdeOutcome {
 };
 
 // Told what each step of every conversation came to: for a tool that
-// explains a poll tick. The component does the same with or without one;
-// the program sets none.
+// explains a poll tick. The component does the same with or without one,
+// but for the start attempt, which a trace may hold back; the program sets
+// none.
 class TDdeClientTrace {
  public:
   virtual ~TDdeClientTrace() = default;
   // A connect for the stored names (made twice when a start attempt ran).
   virtual void Connected(TDdeOutcome outcome) = 0;
+  // Whether the start attempt may run `command`. When not, nothing is run
+  // and the connect fails as a start that found nothing to run does; the
+  // trace is told no result. For a tool that must change nothing.
+  virtual bool MayStart(const AnsiString& command) {
+    (void)command;
+    return true;
+  }
   // The start attempt's command line and WinExec's result.
   virtual void StartAttempted(const AnsiString& command, unsigned result) = 0;
   // The request of an open conversation.

@@ -1,8 +1,9 @@
 """korvalin-check beside a real Chromium, as a person runs it in a terminal
 when Korvalin's window stays empty: first with the bridge not on PATH (the
-check says the start attempt found nothing), then with it on PATH (the
-check's own tick starts the bridge), then once the bridge answers (the
-check tells the page, its host, the address and the verdict). No display
+check says the start attempt finds nothing), then with it on PATH (the
+check says what the window would start and starts nothing; with --start
+its own tick starts the bridge), then once the bridge answers (the check
+tells the page, its host, the address and the verdict). No display
 is given to the check itself.
 
 It runs in a private network namespace with loopback alone (it re-runs
@@ -22,9 +23,11 @@ if __name__ == "__main__":
     rerun_in_private_network(__file__)
 
 from chromium import Chromium  # noqa: E402
+from desktop import MARKER  # noqa: E402
 from desktop_case import DesktopTest  # noqa: E402
 from korvalin import INSIDE  # noqa: E402
 from pages import PageServers  # noqa: E402
+from processes import programs_marked  # noqa: E402
 from waiting import wait_until  # noqa: E402
 
 CHECK = os.path.abspath(os.environ.get("KORVALIN_CHECK_BIN", ""))
@@ -52,10 +55,10 @@ class CheckBesideChromiumTest(DesktopTest):
             with open(os.path.join(self.folder, name), "w") as f:
                 f.write(text)
 
-    def check(self, path, profile):
+    def check(self, path, profile, *args):
         """One run of korvalin-check in the folder: its exit code and output."""
         process = self.desktop.spawn(
-            [CHECK], cwd=self.folder, name="korvalin-check",
+            [CHECK, *args], cwd=self.folder, name="korvalin-check",
             env={"PATH": path, "DISPLAY": None, "KORVALIN_CHROMIUM_PROFILE": profile,
                  "KORVALIN_CHROMIUM_IDLE_EXIT": str(IDLE_EXIT_SECONDS)})
         code = process.wait_exit(60)
@@ -71,12 +74,17 @@ class CheckBesideChromiumTest(DesktopTest):
               file=sys.stderr)
         self.assertEqual(code, 1, output)
         self.assertIn('"korvalin-chromium": no server offers the name', output)
-        self.assertIn('start attempt "korvalin-chromium WWW_GetWindowInfo": not started, '
-                      'file not found (2)', output)
+        self.assertIn('the window\'s start attempt "korvalin-chromium WWW_GetWindowInfo" finds '
+                      'no program of that name: nothing to start', output)
         self.assertIn("The window shows: nothing (both labels empty)", output)
 
         with_bridge = f"{os.path.dirname(BRIDGE)}:{system_path}"
         code, output = self.check(with_bridge, browser.profile)
+        self.assertIn('the window would now run "korvalin-chromium WWW_GetWindowInfo", which runs '
+                      'the program korvalin-chromium, once a second; not run here', output)
+        self.assertEqual(programs_marked(MARKER, self.desktop.dir, "korvalin-chromium"), [],
+                         "the check started the bridge")
+        code, output = self.check(with_bridge, browser.profile, "--start")
         self.assertIn("started (33), then asked again at once", output)
         self.assertIn("browsers.txt:1: warning: names a program Korvalin can start", output)
 

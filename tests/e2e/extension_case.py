@@ -108,12 +108,15 @@ class ExtensionTest(DesktopTest):
     (the name the host offers for its family)."""
 
     SERVICE = None
+    # False for a test that puts the extension where the browsers find it
+    # by other means than the install into the home directory.
+    INSTALL_INTO_HOME = True
 
     def setUp(self):
         if not in_private_network():
             self.skipTest("needs a private network namespace (run through private_net/run.sh)")
         super().setUp()
-        self.installed = Installed(self.desktop)
+        self.installed = Installed(self.desktop) if self.INSTALL_INTO_HOME else None
         pages = {(p.address, p.path): p.title for p in (FIRST, SECOND)}
         pages.update({(p.address, p.path): (p.title, script) for p, script in HOSTILE})
         self.pages = PageServers(pages, names={p.address: p.name for p in (FIRST, SECOND)})
@@ -123,9 +126,11 @@ class ExtensionTest(DesktopTest):
                                         names={SECURE.address: SECURE.name})
         self.addCleanup(self.secure_pages.close)
 
-    def start_watching(self):
-        """Korvalin with the region and the one line naming the host's service."""
-        browsers = f"; the browser extension's native host\n{self.SERVICE}\n"
+    def start_watching(self, services=None):
+        """Korvalin with the region and the lines naming the hosts' services
+        (`services`, else the one of `SERVICE`)."""
+        names = "".join(f"{name}\n" for name in (services or [self.SERVICE]))
+        browsers = f"; the browser extension's native host\n{names}"
         app = self.start_korvalin({"Korvalin.txt": RANGES, "browsers.txt": browsers})
         app.status_window()
         return app

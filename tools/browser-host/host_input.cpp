@@ -5,8 +5,8 @@
 #include "native_frame.h"
 #include "page_report.h"
 
-InputEnd ReadReports(const ReadBytes& read, const PublishReply& publish,
-                     const NoteDropped& dropped) {
+InputEnd ReadReports(const ReadBytes& read, const PublishReply& publish, const NoteDropped& dropped,
+                     const NoteFocus& focus) {
   NativeFrameReader frames;
   char buffer[64 * 1024];
   for (;;) {
@@ -21,6 +21,7 @@ InputEnd ReadReports(const ReadBytes& read, const PublishReply& publish,
       if (!message && !frames.TakeSkipped()) break;
       std::optional<PageReport> report = message ? ParsePageReport(*message) : std::nullopt;
       if (!report && dropped) dropped();
+      if (report && report->focused_at != 0 && focus) focus(report->focused_at);
       publish(report ? ReplyText(*report) : std::nullopt);
     }
   }

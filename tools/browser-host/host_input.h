@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,12 +25,15 @@ using PublishReply = std::function<void(const std::optional<std::string>& reply)
 // Told of a message that is not a page report.
 using NoteDropped = std::function<void()>;
 
+// Told of a report's focus time (PageReport::focused_at), when it has one.
+using NoteFocus = std::function<void(std::int64_t focused_at)>;
+
 // Reads frames until the stream ends and publishes the reply each report
 // gives. A message that is not a page report, or too long to hold, clears
 // the page: it came because the page changed, and what it changed to is not
 // known.
 InputEnd ReadReports(const ReadBytes& read, const PublishReply& publish,
-                     const NoteDropped& dropped = {});
+                     const NoteDropped& dropped = {}, const NoteFocus& focus = {});
 
 // The host's exit code for how its input ended: 0 when the stream closed,
 // 1 otherwise, with the reason on stderr; `read_failure` tells why a read

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "focus_record.h"
 #include "host_command_line.h"
 #include "host_input.h"
 #include "host_usage.h"
@@ -33,6 +35,10 @@ struct Shared {
   std::mutex lock;
   std::optional<std::string> reply;
   int exit_code = 0;
+  // The browser's latest focus time, and this host's entry among the
+  // user's hosts; gone once the host stops serving.
+  std::int64_t focused_at = 0;
+  std::unique_ptr<FocusRecord> focus;
 };
 
 // A stdin the browser (or whoever started the host) left non-blocking says
@@ -62,6 +68,12 @@ void ReadUntilEnd(std::shared_ptr<Shared> shared, pthread_t server) {
         std::fprintf(stderr,
                      "korvalin-browser-host: a message that is not a page report; the page is "
                      "cleared until the next\n");
+      },
+      [&](std::int64_t focused_at) {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        if (focused_at == shared->focused_at || !shared->focus) return;
+        shared->focused_at = focused_at;
+        shared->focus->Focused();
       });
   {
     std::lock_guard<std::mutex> hold(shared->lock);
@@ -79,7 +91,9 @@ DdeAnswer Answer(const DdeCallbackEvent& event, Shared& shared) {
       if (DdeCompareNames(event.Item, kMostRecentWindowItem) != 0 || event.Format != CF_TEXT)
         return DdeAnswer::Refuse();
       std::lock_guard<std::mutex> hold(shared.lock);
-      return shared.reply ? DdeAnswer::Data(*shared.reply) : DdeAnswer::Refuse();
+      // Another browser's window had the focus since ours: it answers.
+      bool in_front = !shared.focus || shared.focus->InFront();
+      return shared.reply && in_front ? DdeAnswer::Data(*shared.reply) : DdeAnswer::Refuse();
     }
     case XTYP_DISCONNECT:
       break;
@@ -122,6 +136,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  shared->focus = std::make_unique<FocusRecord>(dde::RendezvousPath());
+
   // Made after the stop signals are blocked, so only the serving thread
   // ever takes them.
   std::thread(ReadUntilEnd, shared, pthread_self()).detach();
@@ -133,8 +149,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // The service goes before the host does: its socket and names file.
+  // The service goes before the host does: its socket and names file, and
+  // its focus entry.
   DdeUninitialize(inst);
   std::lock_guard<std::mutex> hold(shared->lock);
+  shared->focus.reset();
   return shared->exit_code;
 }

@@ -18,6 +18,8 @@ bool ReadField(const nlohmann::json& object, const char* name, T& out) {
   if (field == object.end()) return true;
   if constexpr (std::is_same_v<T, bool>) {
     if (!field->is_boolean()) return false;
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    if (!field->is_number_integer()) return false;
   } else {
     if (!field->is_string()) return false;
   }
@@ -49,7 +51,8 @@ std::optional<PageReport> ParsePageReport(const std::string& json) {
   if (!object.is_object()) return std::nullopt;
   PageReport report;
   if (!ReadField(object, "url", report.url) || !ReadField(object, "title", report.title) ||
-      !ReadField(object, "httpsAsHttp", report.https_as_http))
+      !ReadField(object, "httpsAsHttp", report.https_as_http) ||
+      !ReadField(object, "focusedAt", report.focused_at))
     return std::nullopt;
   return report;
 }

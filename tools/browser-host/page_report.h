@@ -2,11 +2,12 @@
 // changes, and the reply to the page query that follows from it.
 //
 // A report is a JSON object {"url": "...", "title": "...", "httpsAsHttp":
-// true|false}. Every field may be missing (url and title then empty,
+// true|false, "focusedAt": N}. Every field may be missing (url and title then empty,
 // httpsAsHttp false) and fields of other names are ignored, so a newer
 // extension can say more than this host reads.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,9 @@ struct PageReport {
   std::string title;
   // The extension's option "also show a verdict for https pages".
   bool https_as_http = false;
+  // Changes each time a window of the browser gets the focus (the browser's
+  // clock then, in ms); 0 while none has had it since the host started.
+  std::int64_t focused_at = 0;
 };
 
 // The report in `json`, or nothing when it is not JSON, not an object, or

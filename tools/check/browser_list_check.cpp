@@ -6,6 +6,7 @@
 #include "platform/ascii.h"
 #include "platform/winexec.h"
 #include "shown_text.h"
+#include "start_effect.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void NoteName(BrowserListLine& line) {
     Note(line, BrowserListWarning::kProgramOnPath,
          "names a program Korvalin can start: while no server offers the name, every tick "
          "runs " +
-             Quoted(command));
+             Quoted(command) + ", which " + StartEffect(command));
 }
 
 }  // namespace

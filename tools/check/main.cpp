@@ -60,12 +60,14 @@ RangeFileReport PrintRangeFile(const Output& out) {
   return ranges;
 }
 
-int Report(const Output& out) {
+int Report(const Output& out, bool start_programs) {
   const RangeFileReport ranges = PrintRangeFile(out);
   const BrowserListReport list = CheckBrowserList();
   LoadedWindow loaded;
   Load(loaded);
-  const TickReport tick = RunTick(loaded.window);
+  TickReport tick = RunTick(loaded.window, start_programs);
+  for (AskedBrowser& asked : tick.browsers)
+    if (asked.outcome == BrowserOutcome::kNoServer) asked.chain = FollowChain(asked.service);
   out.Print("\n" + BrowserListText(list, loaded.range_loaded, out.Style()) + "\n" +
             TickText(tick, out.Style()));
   const bool fine = ranges.Loads() && !list.file_error && tick.ShowsVerdict();
@@ -103,7 +105,7 @@ std::string Clock() {
   return text;
 }
 
-[[noreturn]] void Watch(const Output& out) {
+[[noreturn]] void Watch(const Output& out, bool start_programs) {
   const RangeFileReport ranges = CheckRangeFile();
   LoadedWindow loaded;
   Load(loaded);
@@ -115,7 +117,7 @@ std::string Clock() {
   std::string last;
   auto next = std::chrono::steady_clock::now();
   for (;;) {
-    const TickReport tick = RunTick(loaded.window);
+    const TickReport tick = RunTick(loaded.window, start_programs);
     const std::string line = TickLine(tick, ReportStyle{});
     if (line != last) out.Print(Clock() + "  " + TickLine(tick, out.Style()) + "\n");
     last = line;
@@ -150,9 +152,9 @@ int main(int argc, char** argv) {
     case CheckOptions::Mode::kHost:
       return TestAddress(out, options.argument, true);
     case CheckOptions::Mode::kWatch:
-      Watch(out);
+      Watch(out, options.start);
     case CheckOptions::Mode::kReport:
       break;
   }
-  return Report(out);
+  return Report(out, options.start);
 }

@@ -9,7 +9,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 std::string CheckUsage() {
-  return "usage: korvalin-check [--address A | --host NAME | --watch] [--quiet]\n"
+  return "usage: korvalin-check [--address A | --host NAME | --watch] [--start] [--quiet]\n"
          "\n"
          "Checks Korvalin's two files in the current directory as Korvalin reads them:\n"
          "every line of the range file Korvalin.txt with its block or its error, every\n"
@@ -17,9 +17,13 @@ std::string CheckUsage() {
          "each listed browser answered, the page host, its address and the verdict the\n"
          "window shows.\n"
          "\n"
+         "It changes nothing: where the window would start a program for a listed name\n"
+         "that no server offers, it says what that would run and what it does.\n"
+         "\n"
          "  --address A   test the address A against the region; ask no browser\n"
          "  --host NAME   look NAME up and test its address; ask no browser\n"
          "  --watch       a tick every second; a line each time its outcome changes\n"
+         "  --start       run those start attempts as the window does\n"
          "  --quiet, -q   print nothing; the exit code tells\n"
          "  --help, -h    show this text\n"
          "  --version     show the version\n"
@@ -64,6 +68,8 @@ CheckOptions ParseCheckOptions(int argc, char** argv) {
       return options;
     } else if (flag == "--quiet" || flag == "-q") {
       options.quiet = true;
+    } else if (flag == "--start") {
+      options.start = true;
     } else if (flag == "--watch") {
       set_mode(CheckOptions::Mode::kWatch, flag);
     } else if (flag == "--address" || flag == "--host") {

@@ -15,6 +15,8 @@ struct CheckOptions {
   Mode mode = Mode::kReport;
   std::string argument;  // the address or the host name
   bool quiet = false;
+  // Run the start attempts the window makes; by default they are told, not run.
+  bool start = false;
   std::string error;  // a bad command line: what is wrong
 };
 

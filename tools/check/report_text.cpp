@@ -4,6 +4,7 @@
 #include "platform/cp1251.h"
 #include "platform/winexec.h"
 #include "shown_text.h"
+#include "start_effect.h"
 
 namespace {
 
@@ -100,6 +101,12 @@ std::string AskedText(const AskedBrowser& asked) {
 }
 
 std::string StartText(const StartAttempt& start) {
+  if (start.held_back && start.finds_nothing)
+    return "the window's start attempt " + Quoted(start.command) +
+           " finds no program of that name: nothing to start";
+  if (start.held_back)
+    return "the window would now run " + Quoted(start.command) + ", which " +
+           StartEffect(start.command) + "; not run here (--start runs it)";
   return "start attempt " + Quoted(start.command) + ": " + StartResultText(start.result);
 }
 
@@ -247,6 +254,7 @@ std::string TickText(const TickReport& report, const ReportStyle& style) {
   for (const AskedBrowser& asked : report.browsers) {
     text += "  " + std::to_string(asked.index + 1) + ". " + Quoted(asked.service) + ": " +
             AskedText(asked) + "\n";
+    if (asked.chain) text += "       why: " + asked.chain->text + "\n";
     if (asked.start) text += "       " + StartText(*asked.start) + "\n";
   }
   if (report.chosen >= 0) {
@@ -275,7 +283,11 @@ std::string TickLine(const TickReport& report, const ReportStyle& style) {
   for (const AskedBrowser& asked : report.browsers) {
     if (!line.empty()) line += ", ";
     line += Shown(asked.service) + " " + Outcome(asked.outcome).brief;
-    if (asked.start) line += asked.start->result >= 32 ? " (started it)" : " (start failed)";
+    if (asked.start)
+      line += asked.start->finds_nothing  ? " (nothing to start)"
+              : asked.start->held_back    ? " (would start it)"
+              : asked.start->result >= 32 ? " (started it)"
+                                          : " (start failed)";
   }
   if (report.browsers.empty()) line += "no browser asked";
   if (report.chosen >= 0) line += "; host " + Quoted(report.host);

@@ -3,6 +3,7 @@
 #include "platform/ascii.h"
 #include "platform/ddeman.h"
 #include "platform/error_box_text.h"
+#include "platform/winexec.h"
 #include "shown_text.h"
 
 namespace {
@@ -32,12 +33,20 @@ BrowserOutcome FromFailure(TDdeOutcome outcome) {
 // browser by browser.
 class TickRecorder : public TTickView, public TDdeClientTrace {
  public:
-  explicit TickRecorder(TickReport& report) : report_(report) { SetDdeClientTrace(this); }
+  TickRecorder(TickReport& report, bool start_programs)
+      : report_(report), start_programs_(start_programs) {
+    SetDdeClientTrace(this);
+  }
   ~TickRecorder() override { SetDdeClientTrace(nullptr); }
   TickRecorder(const TickRecorder&) = delete;
   TickRecorder& operator=(const TickRecorder&) = delete;
 
   void Connected(TDdeOutcome outcome) override { connect_ = outcome; }
+  bool MayStart(const AnsiString& command) override {
+    if (!start_programs_)
+      start_ = StartAttempt{command, 0, /*held_back=*/true, WinExecFindsNothing(command.c_str())};
+    return start_programs_;
+  }
   void StartAttempted(const AnsiString& command, unsigned result) override {
     start_ = StartAttempt{command, result};
   }
@@ -84,6 +93,7 @@ class TickRecorder : public TTickView, public TDdeClientTrace {
 
  private:
   TickReport& report_;
+  const bool start_programs_;
   std::optional<TDdeOutcome> connect_;
   std::optional<TDdeOutcome> request_;
   std::optional<StartAttempt> start_;
@@ -94,11 +104,11 @@ using ascii::StartsWith;
 
 }  // namespace
 
-TickReport RunTick(TForm1Core& window) {
+TickReport RunTick(TForm1Core& window, bool start_programs) {
   TickReport report;
   report.list_missing = window.BrowserList == nullptr;
   {
-    TickRecorder recorder(report);
+    TickRecorder recorder(report, start_programs);
     try {
       window.PollTick(recorder);
     } catch (const std::exception& error) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Unit1_core.h"
+#include "browser_chain.h"
 
 enum class BrowserOutcome {
   kAnswered,          // a server gave a reply
@@ -23,7 +24,11 @@ enum class BrowserOutcome {
 
 struct StartAttempt {
   AnsiString command;
-  unsigned result;  // WinExec's: 32 or more when the program started
+  unsigned result = 0;  // WinExec's: 32 or more when the program started
+  // Not run: the check starts nothing unless told to.
+  bool held_back = false;
+  // Held back, and there is no program to run for the command anyway.
+  bool finds_nothing = false;
 };
 
 struct AskedBrowser {
@@ -34,6 +39,8 @@ struct AskedBrowser {
   AnsiString reply;  // as the page query gives it
   // With kUnsafeRendezvous: the directory, what is there and whose it is.
   std::string refusal;
+  // For one of the extension's names that nobody offers: the missing link.
+  std::optional<ChainFinding> chain;
 };
 
 // Why a kept reply gets no verdict, or what its host will meet.
@@ -72,8 +79,10 @@ struct TickReport {
   bool ShowsVerdict() const { return !error && !shows_nothing && colour.has_value(); }
 };
 
-// Runs one tick of `window` as its timer would, and tells it.
-TickReport RunTick(TForm1Core& window);
+// Runs one tick of `window` as its timer would, and tells it. The start
+// attempts the window would make run only with `start_programs`; else each
+// is told as held back.
+TickReport RunTick(TForm1Core& window, bool start_programs = false);
 
 // What the page host of a kept reply will meet; `resolved` is the lookup's
 // result, if one was made.
