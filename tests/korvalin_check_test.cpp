@@ -224,10 +224,15 @@ TEST(CheckWatch, PrintsALineOnlyWhenTheTickChanges) {
   EXPECT_NE(changed->find("-> 192.168.1.20  " + std::string(kInternalUtf8)), std::string::npos)
       << *changed;
   EXPECT_FALSE(watch.ReadLine(now() + seconds(3)));
-  // The browser gone: one more line.
+  // The browser gone: one more line. A tick that was asking it as it
+  // stopped sees that conversation end first, which is a change of its own.
   browser.Stop();
   auto gone = watch.ReadLine(now() + seconds(10));
   ASSERT_TRUE(gone);
+  if (gone->find("A ended") != std::string::npos) {
+    gone = watch.ReadLine(now() + seconds(10));
+    ASSERT_TRUE(gone);
+  }
   EXPECT_NE(gone->find("A no server"), std::string::npos) << *gone;
 }
 

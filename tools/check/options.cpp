@@ -1,12 +1,10 @@
 #include "options.h"
 
 #include <cstring>
+#include <variant>
 
-namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
+#include "flag_reader.h"
+#include "platform/ascii.h"
 
 std::string CheckUsage() {
   return "usage: korvalin-check [--address A | --host NAME | --watch] [--start] [--quiet]\n"
@@ -37,7 +35,7 @@ bool IsDottedQuad(const std::string& text) {
   std::size_t i = 0;
   while (i <= text.size()) {
     std::size_t begin = i;
-    while (i < text.size() && IsDigit(text[i])) ++i;
+    while (i < text.size() && ascii::IsDigit(text[i])) ++i;
     const std::size_t length = i - begin;
     if (length == 0 || length > 3 || (length > 1 && text[begin] == '0')) return false;
     if (std::stoi(text.substr(begin, length)) > 255) return false;
@@ -58,8 +56,9 @@ CheckOptions ParseCheckOptions(int argc, char** argv) {
     mode_given = true;
     options.mode = mode;
   };
-  for (int i = 1; i < argc && options.error.empty(); ++i) {
-    const std::string flag = argv[i];
+  flags::FlagReader reader(argc, argv);
+  while (!reader.Done() && options.error.empty()) {
+    const std::string flag = reader.Take();
     if (flag == "--help" || flag == "-h") {
       options.mode = CheckOptions::Mode::kHelp;
       return options;
@@ -75,10 +74,11 @@ CheckOptions ParseCheckOptions(int argc, char** argv) {
     } else if (flag == "--address" || flag == "--host") {
       set_mode(flag == "--address" ? CheckOptions::Mode::kAddress : CheckOptions::Mode::kHost,
                flag);
-      if (i + 1 >= argc) {
-        options.error = flag + " needs a value";
+      flags::FlagValue value = reader.ValueOf(flag);
+      if (const auto* error = std::get_if<flags::FlagError>(&value)) {
+        options.error = error->message;
       } else {
-        options.argument = argv[++i];
+        options.argument = std::get<std::string>(value);
         if (flag == "--address" && !IsDottedQuad(options.argument))
           options.error =
               "--address needs a dotted quad such as 10.0.0.1, not \"" + options.argument + "\"";
