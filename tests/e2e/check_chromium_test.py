@@ -3,8 +3,10 @@ when Korvalin's window stays empty: first with the bridge not on PATH (the
 check says the start attempt finds nothing), then with it on PATH (the
 check says what the window would start and starts nothing; with --start
 its own tick starts the bridge), then once the bridge answers (the check
-tells the page, its host, the address and the verdict). No display
-is given to the check itself.
+tells the page, its host, the address and the verdict). A bridge that
+Korvalin starts ends with whoever started it, so the bridge that answers
+is started by a `korvalin-check --watch --start` left running, as the
+window would be. No display is given to the check itself.
 
 It runs in a private network namespace with loopback alone (it re-runs
 itself through tests/private_net/run.sh when started outside one), so the
@@ -37,7 +39,7 @@ PAGE = ("127.0.0.1", "/erste.html", "Erste Seite")
 RANGES = "127.0.0.0/8\n"
 BROWSERS = "korvalin-chromium\n"
 IDLE_EXIT_SECONDS = 3
-ANSWER_TIMEOUT = 30.0
+ANSWER_TIMEOUT = 60.0
 
 
 class CheckBesideChromiumTest(DesktopTest):
@@ -55,14 +57,23 @@ class CheckBesideChromiumTest(DesktopTest):
             with open(os.path.join(self.folder, name), "w") as f:
                 f.write(text)
 
-    def check(self, path, profile, *args):
-        """One run of korvalin-check in the folder: its exit code and output."""
-        process = self.desktop.spawn(
+    def start_check(self, path, profile, *args):
+        return self.desktop.spawn(
             [CHECK, *args], cwd=self.folder, name="korvalin-check",
             env={"PATH": path, "DISPLAY": None, "KORVALIN_CHROMIUM_PROFILE": profile,
                  "KORVALIN_CHROMIUM_IDLE_EXIT": str(IDLE_EXIT_SECONDS)})
+
+    def check(self, path, profile, *args):
+        """One run of korvalin-check in the folder: its exit code and output."""
+        process = self.start_check(path, profile, *args)
         code = process.wait_exit(60)
         return code, process.output()
+
+    def bridges(self):
+        return programs_marked(MARKER, self.desktop.dir, "korvalin-chromium")
+
+    def wait_for_no_bridge(self, timeout, what):
+        wait_until(lambda: not self.bridges(), timeout, what=what)
 
     def test_the_check_tells_each_step_with_a_real_chromium(self):
         browser = Chromium(self.desktop, f"http://{PAGE[0]}{PAGE[1]}")
@@ -82,11 +93,15 @@ class CheckBesideChromiumTest(DesktopTest):
         code, output = self.check(with_bridge, browser.profile)
         self.assertIn('the window would now run "korvalin-chromium WWW_GetWindowInfo", which runs '
                       'the program korvalin-chromium, once a second; not run here', output)
-        self.assertEqual(programs_marked(MARKER, self.desktop.dir, "korvalin-chromium"), [],
-                         "the check started the bridge")
+        self.assertEqual(self.bridges(), [], "the check started the bridge")
         code, output = self.check(with_bridge, browser.profile, "--start")
         self.assertIn("started (33), then asked again at once", output)
         self.assertIn("browsers.txt:1: warning: names a program Korvalin can start", output)
+        # That bridge ends with the check, or after its idle time should the
+        # check have ended before the bridge could see who started it.
+        self.wait_for_no_bridge(IDLE_EXIT_SECONDS + 10, "the one tick's bridge to end")
+
+        watch = self.start_check(with_bridge, browser.profile, "--watch", "--start")
 
         def answered():
             code, output = self.check(with_bridge, browser.profile)
@@ -107,6 +122,10 @@ class CheckBesideChromiumTest(DesktopTest):
         self.assertIn('"korvalin-chromium": a server took the connect and refused the request',
                       output)
         self.assertIn("The window shows: nothing (both labels empty)", output)
+
+        self.assertTrue(watch.running(), watch.errors())
+        watch.terminate()
+        self.wait_for_no_bridge(10, "the bridge to end with the watch that started it")
 
 
 if __name__ == "__main__":
