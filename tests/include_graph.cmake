@@ -1,16 +1,17 @@
 # The include graph follows the link graph: the DDE component, the
-# window-free core and korvalin-check's library (with the flag reader it
-# links) link no form library, so
-# they must compile with its headers out of reach. In the real tree an
-# include of platform/forms.h from them compiles (the header is beside the
-# others) and only fails to link in a tool; here their sources and every
-# header of their folders but the form library's are copied into a tree of
-# their own, which is all this compile sees, so the include itself fails.
+# window-free core and korvalin-check's library (with the flag reader and
+# the dotted-quad text it links) link no form library, so they must
+# compile with its headers out of reach. In the real tree an include of
+# platform/forms.h from them compiles (the header is beside the others)
+# and only fails to link in a tool; here their sources and every header of
+# their folders but the form library's are copied into a tree of their own,
+# which is all this compile sees, so the include itself fails.
 #
 # korvalin_include_check builds with every test build; it makes nothing
 # that anything uses.
 
-set(korvalin_include_check_libs korvalin_dde korvalin_unit1_core korvalin_check korvalin_flag_reader)
+set(korvalin_include_check_libs korvalin_dde korvalin_unit1_core korvalin_check korvalin_flag_reader
+    korvalin_ipv4_text)
 # The form library's headers: its own and the window's on top of the core.
 set(korvalin_window_headers_regex "(^|/)forms[^/]*\\.h$|^src/Unit1\\.h$")
 set(korvalin_include_tree ${CMAKE_CURRENT_BINARY_DIR}/without_forms)

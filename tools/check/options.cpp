@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "flag_reader.h"
-#include "platform/ascii.h"
+#include "ipv4_text.h"
 
 std::string CheckUsage() {
   return "usage: korvalin-check [--address A | --host NAME | --watch] [--start] [--quiet]\n"
@@ -30,22 +30,7 @@ std::string CheckUsage() {
          "an empty window; 2 a bad command line.\n";
 }
 
-bool IsDottedQuad(const std::string& text) {
-  int numbers = 0;
-  std::size_t i = 0;
-  while (i <= text.size()) {
-    std::size_t begin = i;
-    while (i < text.size() && ascii::IsDigit(text[i])) ++i;
-    const std::size_t length = i - begin;
-    if (length == 0 || length > 3 || (length > 1 && text[begin] == '0')) return false;
-    if (std::stoi(text.substr(begin, length)) > 255) return false;
-    ++numbers;
-    if (i == text.size()) break;
-    if (text[i] != '.') return false;
-    ++i;
-  }
-  return numbers == 4;
-}
+bool IsDottedQuad(const std::string& text) { return ParseDottedQuad(text).has_value(); }
 
 CheckOptions ParseCheckOptions(int argc, char** argv) {
   CheckOptions options;

@@ -1,9 +1,11 @@
 #include "range_check.h"
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "Unit1_core.h"
+#include "ipv4_text.h"
 #include "platform/error_box_text.h"
 #include "shown_text.h"
 
@@ -196,9 +198,7 @@ std::vector<RangeBlock> RangeFileReport::LoadedBlocks() const {
 std::string AddressText(Extended value) {
   if (value < 0 || value >= kAddressSpace || value != std::floor(value))
     return "address value " + Number(value);
-  auto v = static_cast<unsigned long long>(value);
-  return std::to_string(v >> 24) + "." + std::to_string(v >> 16 & 255) + "." +
-         std::to_string(v >> 8 & 255) + "." + std::to_string(v & 255);
+  return DottedQuad(static_cast<std::uint32_t>(value));
 }
 
 Extended BlockSize(const RangeBlock& block) {

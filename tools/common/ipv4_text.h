@@ -1,4 +1,5 @@
-// IPv4 addresses as people write them in region lists: the dotted quad.
+// IPv4 addresses as people write them in region lists and on command
+// lines: the dotted quad.
 #pragma once
 
 #include <cstdint>
