@@ -105,10 +105,8 @@ DdeAnswer Answer(const DdeCallbackEvent& event, Shared& shared) {
 
 int main(int argc, char** argv) {
   const auto command_line = ReadHostCommandLine(argc, argv);
-  if (const flags::FlagError* error = std::get_if<flags::FlagError>(&command_line)) {
-    std::fprintf(stderr, "korvalin-browser-host: %s\n%s", error->message.c_str(), kHostUsage);
-    return 2;
-  }
+  if (const flags::FlagError* error = std::get_if<flags::FlagError>(&command_line))
+    return flags::ShowCommandLineError("korvalin-browser-host", error->message, kHostUsage);
   if (std::get<HostCommandLine>(command_line).help) {
     std::fputs(kHostUsage, stdout);
     return 0;

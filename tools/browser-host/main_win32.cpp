@@ -53,10 +53,8 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   const auto command_line = ReadHostCommandLine(argc, argv);
-  if (const flags::FlagError* error = std::get_if<flags::FlagError>(&command_line)) {
-    std::fprintf(stderr, "korvalin-browser-host: %s\n%s", error->message.c_str(), kHostUsage);
-    return 2;
-  }
+  if (const flags::FlagError* error = std::get_if<flags::FlagError>(&command_line))
+    return flags::ShowCommandLineError("korvalin-browser-host", error->message, kHostUsage);
   if (std::get<HostCommandLine>(command_line).help) {
     std::fputs(kHostUsage, stdout);
     return 0;

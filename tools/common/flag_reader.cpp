@@ -1,5 +1,6 @@
 #include "flag_reader.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace flags {
@@ -15,6 +16,12 @@ const std::string& FlagReader::Take() { return args_[next_++]; }
 FlagValue FlagReader::ValueOf(const std::string& flag) {
   if (Done()) return FlagError{flag + " needs a value"};
   return Take();
+}
+
+int ShowCommandLineError(const char* program, const std::string& message,
+                         const std::string& usage) {
+  std::fprintf(stderr, "%s: %s\n%s", program, message.c_str(), usage.c_str());
+  return 2;
 }
 
 }  // namespace flags

@@ -42,4 +42,9 @@ class FlagReader {
   std::size_t next_ = 0;
 };
 
+// What main prints for a command line its parser refused, the same on
+// either system: "PROGRAM: MESSAGE", a line end and the usage, on stderr.
+// Gives the exit code for it, 2.
+int ShowCommandLineError(const char* program, const std::string& message, const std::string& usage);
+
 }  // namespace flags

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "flag_reader.h"
 #include "options.h"
 #include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeml.h"
@@ -67,10 +68,8 @@ int main(int argc, char** argv) {
     std::fputs(usage.c_str(), stdout);
     return 0;
   }
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "fake-browser: %s\n%s", parsed.error.c_str(), usage.c_str());
-    return 2;
-  }
+  if (!parsed.error.empty())
+    return flags::ShowCommandLineError("fake-browser", parsed.error, usage);
   const Options& options = parsed.options;
   sigset_t wait_mask = InstallStopSignals();
   std::vector<DelayedReply> delayed;

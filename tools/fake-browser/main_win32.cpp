@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ddeml_service_win32.h"
+#include "flag_reader.h"
 #include "options.h"
 
 namespace {
@@ -82,10 +83,8 @@ int main(int argc, char** argv) {
     std::fputs(usage.c_str(), stdout);
     return 0;
   }
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "fake-browser: %s\n%s", parsed.error.c_str(), usage.c_str());
-    return 2;
-  }
+  if (!parsed.error.empty())
+    return flags::ShowCommandLineError("fake-browser", parsed.error, usage);
   options = parsed.options;
   main_thread = GetCurrentThreadId();
   SetConsoleCtrlHandler(StopOnCtrlC, TRUE);
