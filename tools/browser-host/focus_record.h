@@ -16,6 +16,8 @@
 
 #include <string>
 
+#include "platform/unique_fd.h"
+
 class FocusRecord {
  public:
   // The entry of this host in `rendezvous_dir`/focus, made when missing.
@@ -36,5 +38,5 @@ class FocusRecord {
  private:
   std::string folder_;
   std::string path_;
-  int fd_ = -1;
+  posix::UniqueFd fd_;
 };
