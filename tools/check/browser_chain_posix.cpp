@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browser_chain.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ std::vector<std::string> Arguments(const std::string& pid) {
 bool Helper(const std::vector<std::string>& args) {
   // Chromium's renderers and the like, Firefox's content processes.
   for (const std::string& arg : args)
-    if (arg.rfind("--type=", 0) == 0 || arg == "-contentproc") return true;
+    if (ascii::StartsWith(arg, "--type=") || arg == "-contentproc") return true;
   return false;
 }
 
@@ -135,9 +136,9 @@ std::vector<Running> RunningBrowsers(Family family) {
     if (running.browser == nullptr) continue;
     running.args = Arguments(pid);
     if (Helper(running.args)) continue;
-    if (running.exe.rfind("/snap/", 0) == 0)
+    if (ascii::StartsWith(running.exe, "/snap/"))
       running.sandbox = "Snap";
-    else if (running.exe.rfind("/app/", 0) == 0 ||
+    else if (ascii::StartsWith(running.exe, "/app/") ||
              access(("/proc/" + pid + "/root/.flatpak-info").c_str(), F_OK) == 0)
       running.sandbox = "Flatpak";
     found.push_back(running);
@@ -151,7 +152,7 @@ std::string Option(const std::vector<std::string>& args, const std::string& name
   for (std::size_t i = 1; i < args.size(); ++i) {
     for (const std::string dashes : {"-", "--"}) {
       if (args[i] == dashes + name && i + 1 < args.size()) return args[i + 1];
-      if (args[i].rfind(dashes + name + "=", 0) == 0)
+      if (ascii::StartsWith(args[i], dashes + name + "="))
         return args[i].substr(dashes.size() + name.size() + 1);
     }
   }
@@ -175,15 +176,15 @@ std::string ProfileOf(const Running& running) {
   bool relative = true;
   for (std::string section; std::getline(ini, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind('[', 0) == 0) {
+    if (ascii::StartsWith(line, "[")) {
       section = line;
-    } else if (line.rfind("Path=", 0) == 0) {
+    } else if (ascii::StartsWith(line, "Path=")) {
       path = line.substr(5);
-    } else if (line.rfind("IsRelative=", 0) == 0) {
+    } else if (ascii::StartsWith(line, "IsRelative=")) {
       relative = line.substr(11) != "0";
-    } else if (line.rfind("Default=", 0) == 0 && section.rfind("[Install", 0) == 0) {
+    } else if (ascii::StartsWith(line, "Default=") && ascii::StartsWith(section, "[Install")) {
       chosen = line.substr(8);
-      relative = chosen.front() != '/';
+      relative = !ascii::StartsWith(chosen, "/");
       break;
     } else if (line == "Default=1") {
       chosen = path;
