@@ -1,4 +1,4 @@
-#include "platform/forms_platform.h"
+#include "platform/forms/forms_platform.h"
 
 #include <gtest/gtest.h>
 

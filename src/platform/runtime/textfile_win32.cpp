@@ -2,8 +2,8 @@
 // rule, and GetLastError the codes.
 #include <windows.h>
 
+#include "platform/runtime/textfile_os.h"
 #include "platform/textfile.h"
-#include "platform/textfile_os.h"
 
 namespace {
 

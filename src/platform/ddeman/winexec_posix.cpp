@@ -1,5 +1,3 @@
-#include "platform/winexec.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -13,6 +11,7 @@
 #include <mutex>
 
 #include "platform/ascii.h"
+#include "platform/winexec.h"
 
 extern char** environ;
 

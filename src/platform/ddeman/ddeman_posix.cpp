@@ -3,7 +3,7 @@
 #include <new>
 
 #include "platform/dde/dde_rendezvous.h"
-#include "platform/ddeman_os.h"
+#include "platform/ddeman/ddeman_os.h"
 #include "platform/winexec.h"
 
 namespace ddeman_os {

@@ -1,4 +1,4 @@
-#include "platform/forms_bench_soak.h"
+#include "platform/forms/forms_bench_soak.h"
 
 #include <QTimer>
 #include <cstdio>

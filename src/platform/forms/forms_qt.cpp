@@ -16,11 +16,11 @@
 
 #include "platform/cp1251.h"
 #include "platform/forms.h"
-#include "platform/forms_platform.h"
-#include "platform/forms_x11.h"
+#include "platform/forms/forms_platform.h"
+#include "platform/forms/forms_x11.h"
 #include "platform/resources.h"
 #ifdef KORVALIN_BENCH_SOAK
-#include "platform/forms_bench_soak.h"
+#include "platform/forms/forms_bench_soak.h"
 #endif
 
 TApplication* Application = new TApplication();

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/ddeman_os.h"
+#include "platform/ddeman/ddeman_os.h"
 #include "platform/winexec.h"
 
 TDdeMgr::TDdeMgr() : inst_(ddeman_os::StartClient()) {}

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/runtime/textfile_os.h"
 #include "platform/textfile.h"
-#include "platform/textfile_os.h"
 
 namespace {
 

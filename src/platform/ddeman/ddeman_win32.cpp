@@ -2,7 +2,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/ddeman_os.h"
+#include "platform/ddeman/ddeman_os.h"
 
 namespace ddeman_os {
 namespace {

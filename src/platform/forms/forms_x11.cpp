@@ -1,4 +1,4 @@
-#include "platform/forms_x11.h"
+#include "platform/forms/forms_x11.h"
 
 #include <xcb/xcb.h>
 

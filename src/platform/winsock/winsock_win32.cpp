@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/winsock_os.h"
+#include "platform/winsock/winsock_os.h"
 
 namespace wsock32::os {
 

@@ -1,6 +1,6 @@
 #include "platform/winsock.h"
 
-#include "platform/winsock_os.h"
+#include "platform/winsock/winsock_os.h"
 
 namespace wsock32 {
 

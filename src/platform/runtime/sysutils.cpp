@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "platform/ascii.h"
-#include "platform/sysutils_locale.h"
+#include "platform/runtime/sysutils_locale.h"
 
 char DecimalSeparator = LocaleDecimalSeparator();
 

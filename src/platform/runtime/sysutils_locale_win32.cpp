@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/sysutils_locale.h"
+#include "platform/runtime/sysutils_locale.h"
 
 Extended StrToExtendedInCLocale(const char* text, char** end) {
   // The program never sets a locale of the C run-time, so it reads in the

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/textfile_os.h"
+#include "platform/runtime/textfile_os.h"
 
 namespace {
 

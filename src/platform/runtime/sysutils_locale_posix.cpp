@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/sysutils_locale.h"
+#include "platform/runtime/sysutils_locale.h"
 
 namespace {
 
