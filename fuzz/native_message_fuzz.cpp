@@ -22,6 +22,21 @@ void CheckReply(const std::string& reply) {
   FUZZ_REQUIRE(reply.find('\0') == std::string::npos);
 }
 
+// The address item: its lines in their order, the reply last and whole.
+void CheckAnswers(const PageAnswers& answers) {
+  CheckReply(answers.reply);
+  std::size_t at = 0;
+  for (const char* key : {"source=", "reason=", "host=", "browser-address=", "address=", "why=",
+                          "reply="}) {
+    FUZZ_REQUIRE(answers.address.compare(at, std::strlen(key), key) == 0);
+    if (std::strcmp(key, "reply=") == 0) break;
+    at = answers.address.find('\n', at);
+    FUZZ_REQUIRE(at != std::string::npos);
+    ++at;
+  }
+  FUZZ_REQUIRE(answers.address.substr(at + 6) == answers.reply);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,9 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       framed += 4 + message->size();
       ++messages;
       if (std::optional<PageReport> report = ParsePageReport(*message)) {
-        std::optional<std::string> reply = ReplyText(*report);
-        FUZZ_REQUIRE(reply.has_value() == !report->url.empty());
-        if (reply) CheckReply(*reply);
+        AddressChooser chooser([] { return SystemProxy{false, "none"}; });
+        std::optional<PageAnswers> answers = AnswersFor(*report, chooser);
+        FUZZ_REQUIRE(answers.has_value() == !report->url.empty());
+        if (answers) CheckAnswers(*answers);
       }
     }
   }
@@ -72,9 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += n;
         return static_cast<long>(n);
       },
-      [&](const std::optional<std::string>& reply) {
+      [&](const std::optional<PageAnswers>& answers) {
         ++published;
-        if (reply) CheckReply(*reply);
+        if (answers) CheckAnswers(*answers);
       });
   FUZZ_REQUIRE(published == messages);
   FUZZ_REQUIRE(end == InputEnd::kClosed);

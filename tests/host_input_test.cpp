@@ -41,7 +41,10 @@ Outcome ReadAll(ScriptedStream stream) {
   Outcome outcome;
   outcome.end = ReadReports(
       [&](char* buffer, std::size_t size) { return stream.Read(buffer, size); },
-      [&](const std::optional<std::string>& reply) { outcome.replies.push_back(reply); },
+      [&](const std::optional<PageAnswers>& answers) {
+        outcome.replies.push_back(answers ? std::optional<std::string>(answers->reply)
+                                          : std::nullopt);
+      },
       [&] { ++outcome.dropped; });
   return outcome;
 }
@@ -99,6 +102,37 @@ TEST(HostInputTest, PublishesTheReplyOfEveryReportUntilTheStreamEnds) {
       EXPECT_EQ(outcome.replies, c.replies) << c.what << ", pieces of " << piece;
       EXPECT_EQ(outcome.dropped, c.dropped) << c.what << ", pieces of " << piece;
     }
+}
+
+// Chromium under its "system" proxy setting: the system is asked once for
+// each connection the reports carry, however often the page's title changes,
+// and its answer decides whether the browser's address is given.
+TEST(HostInputTest, AsksTheSystemOncePerConnection) {
+  auto report = [](const char* id, const char* title) {
+    return NativeFrame(std::string(R"({"url":"http://h.test/","title":")") + title +
+                       R"(","connection":{"id":")" + id +
+                       R"(","ip":"10.0.0.7","fromCache":false,"proxySetting":"system"}})");
+  };
+  ScriptedStream stream{report("1", "a") + report("1", "b") + report("2", "b"), 1 << 20};
+  int asked = 0;
+  bool proxy = false;
+  std::vector<std::string> replies;
+  ReadReports(
+      [&](char* buffer, std::size_t size) { return stream.Read(buffer, size); },
+      [&](const std::optional<PageAnswers>& answers) {
+        replies.push_back(answers->reply);
+        // The system names a proxy from the second connection on.
+        proxy = true;
+      },
+      {}, {},
+      [&] {
+        ++asked;
+        return SystemProxy{proxy, proxy ? "a proxy" : "none"};
+      });
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(replies, (std::vector<std::string>{"\"http://10.0.0.7/\",\"a\"",
+                                               "\"http://10.0.0.7/\",\"b\"",
+                                               "\"http://h.test/\",\"b\""}));
 }
 
 }  // namespace

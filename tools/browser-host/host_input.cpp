@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "native_frame.h"
-#include "page_report.h"
 
 InputEnd ReadReports(const ReadBytes& read, const PublishReply& publish, const NoteDropped& dropped,
-                     const NoteFocus& focus) {
+                     const NoteFocus& focus, const SystemProxyProbe& system_proxy) {
   NativeFrameReader frames;
+  AddressChooser chooser(system_proxy);
   char buffer[64 * 1024];
   for (;;) {
     long got = read(buffer, sizeof buffer);
@@ -22,7 +22,7 @@ InputEnd ReadReports(const ReadBytes& read, const PublishReply& publish, const N
       std::optional<PageReport> report = message ? ParsePageReport(*message) : std::nullopt;
       if (!report && dropped) dropped();
       if (report && report->focused_at != 0 && focus) focus(report->focused_at);
-      publish(report ? ReplyText(*report) : std::nullopt);
+      publish(report ? AnswersFor(*report, chooser) : std::nullopt);
     }
   }
 }

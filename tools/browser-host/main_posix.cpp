@@ -26,6 +26,7 @@
 #include "platform/ddeml.h"
 #include "service_name.h"
 #include "stop_signals.h"
+#include "system_proxy.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ namespace {
 // is shared, since on a stop signal the reader is left blocked in read().
 struct Shared {
   std::mutex lock;
-  std::optional<std::string> reply;
+  std::optional<PageAnswers> answers;
   int exit_code = 0;
   // The browser's latest focus time, and this host's entry among the
   // user's hosts; gone once the host stops serving.
@@ -60,9 +61,9 @@ long ReadStdin(char* buffer, std::size_t size) {
 void ReadUntilEnd(std::shared_ptr<Shared> shared, pthread_t server) {
   InputEnd end = ReadReports(
       ReadStdin,
-      [&](const std::optional<std::string>& reply) {
+      [&](const std::optional<PageAnswers>& answers) {
         std::lock_guard<std::mutex> hold(shared->lock);
-        shared->reply = reply;
+        shared->answers = answers;
       },
       [] {
         std::fprintf(stderr,
@@ -74,7 +75,8 @@ void ReadUntilEnd(std::shared_ptr<Shared> shared, pthread_t server) {
         if (focused_at == shared->focused_at || !shared->focus) return;
         shared->focused_at = focused_at;
         shared->focus->Focused();
-      });
+      },
+      BrowserSystemProxy);
   {
     std::lock_guard<std::mutex> hold(shared->lock);
     shared->exit_code = ExitCodeFor(end, std::strerror(errno));
@@ -88,12 +90,14 @@ DdeAnswer Answer(const DdeCallbackEvent& event, Shared& shared) {
       return DdeCompareNames(event.Topic, kPageQueryTopic) == 0 ? DdeAnswer::Accept()
                                                                 : DdeAnswer::Refuse();
     case XTYP_REQUEST: {
-      if (DdeCompareNames(event.Item, kMostRecentWindowItem) != 0 || event.Format != CF_TEXT)
-        return DdeAnswer::Refuse();
+      const bool page = DdeCompareNames(event.Item, kMostRecentWindowItem) == 0;
+      const bool address = DdeCompareNames(event.Item, kPageAddressItem) == 0;
+      if (!(page || address) || event.Format != CF_TEXT) return DdeAnswer::Refuse();
       std::lock_guard<std::mutex> hold(shared.lock);
       // Another browser's window had the focus since ours: it answers.
       bool in_front = !shared.focus || shared.focus->InFront();
-      return shared.reply && in_front ? DdeAnswer::Data(*shared.reply) : DdeAnswer::Refuse();
+      if (!shared.answers || !in_front) return DdeAnswer::Refuse();
+      return DdeAnswer::Data(page ? shared.answers->reply : shared.answers->address);
     }
     case XTYP_DISCONNECT:
       break;

@@ -21,29 +21,34 @@
 #include "host_input.h"
 #include "host_usage.h"
 #include "service_name.h"
+#include "system_proxy.h"
 
 namespace {
 
 constexpr const char* kProgram = "korvalin-browser-host";
 
 HSZ most_recent_window = nullptr;
+HSZ page_address = nullptr;
 std::mutex reply_lock;
-std::optional<std::string> reply;  // guarded by reply_lock
+std::optional<PageAnswers> answers;  // guarded by reply_lock
 
 // msvcrt gives 0 at the end of a pipe, the browser's end closed included.
 long ReadStdin(char* buffer, std::size_t size) {
   return _read(_fileno(stdin), buffer, static_cast<unsigned>(size < INT_MAX ? size : INT_MAX));
 }
 
-void Publish(const std::optional<std::string>& text) {
+void Publish(const std::optional<PageAnswers>& given) {
   std::lock_guard<std::mutex> hold(reply_lock);
-  reply = text;
+  answers = given;
 }
 
 HDDEDATA Request(HCONV, HSZ item, UINT format) {
-  if (format != CF_TEXT || DdeCmpStringHandles(item, most_recent_window) != 0) return nullptr;
+  const bool page = DdeCmpStringHandles(item, most_recent_window) == 0;
+  const bool address = DdeCmpStringHandles(item, page_address) == 0;
+  if (format != CF_TEXT || !(page || address)) return nullptr;
   std::lock_guard<std::mutex> hold(reply_lock);
-  return reply ? ddeml_service::Answer(*reply, item, format) : nullptr;
+  if (!answers) return nullptr;
+  return ddeml_service::Answer(page ? answers->reply : answers->address, item, format);
 }
 
 }  // namespace
@@ -66,13 +71,14 @@ int main(int argc, char** argv) {
   if (!ddeml_service::Offer(kProgram, service, kPageQueryTopic, handlers)) return 1;
   most_recent_window =
       DdeCreateStringHandleA(ddeml_service::Instance(), kMostRecentWindowItem, CP_WINANSI);
+  page_address = DdeCreateStringHandleA(ddeml_service::Instance(), kPageAddressItem, CP_WINANSI);
 
   // The loop's thread has its message queue (DDEML made its window on it),
   // so the reader's wake-up cannot be lost.
   const DWORD server = GetCurrentThreadId();
   int exit_code = 0;
   std::thread reader([&exit_code, server] {
-    const InputEnd end = ReadReports(ReadStdin, Publish);
+    const InputEnd end = ReadReports(ReadStdin, Publish, {}, {}, BrowserSystemProxy);
     exit_code = ExitCodeFor(end, "error " + std::to_string(GetLastError()));
     ddeml_service::Stop(server);
   });

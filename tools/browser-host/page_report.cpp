@@ -1,10 +1,11 @@
 #include "page_report.h"
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <type_traits>
 
-#include "no_case.h"
+#include "ipv4_text.h"
+#include "page_url.h"
+#include "platform/ascii.h"
 #include "well_formed_json.h"
 #include "window_info_text.h"
 
@@ -27,20 +28,34 @@ bool ReadField(const nlohmann::json& object, const char* name, T& out) {
   return true;
 }
 
-const std::string kHttps = "https://";
-const std::string kHttp = "http://";
+const std::string kHttps = "https";
+const std::string kHttp = "http";
 
-// `url` without the user part of its authority ("user:password@"): the
-// page's server is the host after the last "@", which is what the page
-// query must resolve and what the browser itself connects to.
-std::string WithoutUserinfo(const std::string& url) {
-  const std::size_t scheme_end = url.find("://");
-  if (scheme_end == std::string::npos) return url;
-  const std::size_t authority = scheme_end + 3;
-  const std::size_t authority_end = std::min(url.find_first_of("/?#", authority), url.size());
-  const std::size_t at_sign = url.rfind('@', authority_end - 1);
-  if (at_sign == std::string::npos || at_sign < authority) return url;
-  return url.substr(0, authority) + url.substr(at_sign + 1);
+bool ReadConnection(const nlohmann::json& object, std::optional<BrowserConnection>& out) {
+  auto field = object.find("connection");
+  if (field == object.end() || field->is_null()) return true;
+  if (!field->is_object()) return false;
+  BrowserConnection connection;
+  std::string proxy, proxy_setting;
+  // Firefox gives no address as null.
+  auto ip = field->find("ip");
+  const bool ip_null = ip != field->end() && ip->is_null();
+  if (!ReadField(*field, "id", connection.id) || (!ip_null && !ReadField(*field, "ip", connection.ip)) ||
+      !ReadField(*field, "fromCache", connection.from_cache) ||
+      !ReadField(*field, "proxy", proxy) || !ReadField(*field, "proxySetting", proxy_setting))
+    return false;
+  if (field->contains("proxy")) connection.proxy = proxy;
+  if (field->contains("proxySetting")) connection.proxy_setting = proxy_setting;
+  out = connection;
+  return true;
+}
+
+// `text` with every byte that is not printable ASCII as "?": the address
+// item's lines are ASCII, one field a line.
+std::string PrintableAscii(std::string text) {
+  for (char& c : text)
+    if (c < 0x20 || c > 0x7E) c = '?';
+  return text;
 }
 
 }  // namespace
@@ -52,15 +67,25 @@ std::optional<PageReport> ParsePageReport(const std::string& json) {
   PageReport report;
   if (!ReadField(object, "url", report.url) || !ReadField(object, "title", report.title) ||
       !ReadField(object, "httpsAsHttp", report.https_as_http) ||
-      !ReadField(object, "focusedAt", report.focused_at))
+      !ReadField(object, "focusedAt", report.focused_at) ||
+      !ReadConnection(object, report.connection))
     return std::nullopt;
   return report;
 }
 
-std::optional<std::string> ReplyText(const PageReport& report) {
+std::optional<PageAnswers> AnswersFor(const PageReport& report, AddressChooser& chooser) {
   if (report.url.empty()) return std::nullopt;
-  std::string url = WithoutUserinfo(report.url);
-  if (report.https_as_http && StartsWithNoCase(url, kHttps))
-    url = kHttp + url.substr(kHttps.size());
-  return WindowInfoText({url, report.title});
+  std::optional<PageUrl> url = SplitPageUrl(report.url);
+  if (!url) {
+    AddressChoice choice;
+    choice.why = "the page's address names no server";
+    const std::string reply = WindowInfoText({report.url, report.title});
+    return PageAnswers{reply, PageAddressText(choice, "", reply)};
+  }
+  if (report.https_as_http && ascii::Lower(url->scheme) == kHttps) url->scheme = kHttp;
+  const AddressChoice choice = chooser.Choose(report.connection);
+  const std::string host = url->host;
+  if (choice.source == AddressSource::kBrowser) url->host = DottedQuad(choice.address);
+  const std::string reply = WindowInfoText({WithoutUserAndPort(*url), report.title});
+  return PageAnswers{reply, PageAddressText(choice, PrintableAscii(host), reply)};
 }

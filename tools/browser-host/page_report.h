@@ -2,14 +2,18 @@
 // changes, and the reply to the page query that follows from it.
 //
 // A report is a JSON object {"url": "...", "title": "...", "httpsAsHttp":
-// true|false, "focusedAt": N}. Every field may be missing (url and title then empty,
-// httpsAsHttp false) and fields of other names are ignored, so a newer
+// true|false, "focusedAt": N, "connection": {"id": "...", "ip": "...",
+// "fromCache": true|false, "proxy": "...", "proxySetting": "..."}}. Every
+// field may be missing (url and title then empty, httpsAsHttp false, no
+// connection told) and fields of other names are ignored, so a newer
 // extension can say more than this host reads.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "page_address.h"
 
 struct PageReport {
   // Empty when the browser has no page to report (its last window closed).
@@ -20,6 +24,8 @@ struct PageReport {
   // Changes each time a window of the browser gets the focus (the browser's
   // clock then, in ms); 0 while none has had it since the host started.
   std::int64_t focused_at = 0;
+  // The response that brought the page, when the extension knows it.
+  std::optional<BrowserConnection> connection;
 };
 
 // The report in `json`, or nothing when it is not JSON, not an object, or
@@ -28,10 +34,20 @@ struct PageReport {
 // as U+FFFD, so a title can never cost the report.
 std::optional<PageReport> ParsePageReport(const std::string& json);
 
-// The reply text for the page query, or nothing (a refusal) when the report
-// names no page. The address is given without a user part
-// ("user:password@" before the host), since the page's server is the host
-// after it. With https_as_http, an https address is given as http://
-// and the same host, port and path, since the page query takes a host from
-// http addresses alone.
-std::optional<std::string> ReplyText(const PageReport& report);
+// The host's two answers for a report: the page query's reply, and the
+// text of kPageAddressItem that tells how its host was chosen.
+struct PageAnswers {
+  std::string reply;
+  std::string address;
+};
+
+// The answers, or nothing (a refusal) when the report names no page.
+//
+// The reply's address is the page's without its user part
+// ("user:password@") and without its port, since the page query looks up
+// the host as it stands and the server is the host alone; its host is the
+// address the browser reached the server at where `chooser` gives that,
+// else the page's host name. With https_as_http, an https address is
+// given as http://, since the page query takes a host from http
+// addresses alone.
+std::optional<PageAnswers> AnswersFor(const PageReport& report, AddressChooser& chooser);

@@ -1,6 +1,6 @@
 // The DDE names of the host: the service it offers, one for each browser
 // family, told apart by how the browser starts its host, and the topic and
-// item of the page query it answers.
+// items it answers.
 //
 // Neither name is a program's, so Korvalin's attempt to start a browser
 // that does not answer starts nothing, and both differ at a glance from
@@ -14,11 +14,16 @@
 constexpr const char* kFirefoxService = "Korvalin.Firefox";
 constexpr const char* kChromiumService = "Korvalin.Chromium";
 
-// The topic the host takes conversations on, and the one item it answers:
-// the window identifier for the most recently active window, which is the
-// window the extension reports.
+// The topic the host takes conversations on, and the item of the page
+// query: the window identifier for the most recently active window, which
+// is the window the extension reports.
 constexpr const char* kPageQueryTopic = "WWW_GetWindowInfo";
 constexpr const char* kMostRecentWindowItem = "0xFFFFFFFF";
+
+// A second item, which Korvalin never asks: how the reply's host was
+// chosen (PageAddressText), for korvalin-check. The host answers it
+// whenever it answers the page query.
+constexpr const char* kPageAddressItem = "Korvalin.PageAddress";
 
 // The service for the browser that started the host with `args` (the
 // arguments after the program's name): Firefox passes the path of the host
