@@ -19,6 +19,7 @@
 #include "other_user.h"
 #include "page_query_client.h"
 #include "runtime_dir.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -36,8 +37,9 @@ std::string Report(const std::string& url, const std::string& title) {
 
 class HostProcess : public ChildProcess {
  public:
-  explicit HostProcess(std::vector<std::string> args, Stdin stdin_from = Stdin::kPipe)
-      : ChildProcess(BROWSER_HOST_PATH, std::move(args), {{}, stdin_from}) {}
+  explicit HostProcess(std::vector<std::string> args, Stdin stdin_from = Stdin::kPipe,
+                       EnvironmentChanges environment = {})
+      : ChildProcess(BROWSER_HOST_PATH, std::move(args), {std::move(environment), stdin_from}) {}
 };
 
 class BrowserHostTest : public ::testing::Test {
@@ -45,8 +47,9 @@ class BrowserHostTest : public ::testing::Test {
   // Starts a host as `args` say a browser does and waits until it serves.
   std::unique_ptr<HostProcess> Start(const std::vector<std::string>& args,
                                      const std::string& service,
-                                     ChildProcess::Stdin stdin_from = ChildProcess::Stdin::kPipe) {
-    auto host = std::make_unique<HostProcess>(args, stdin_from);
+                                     ChildProcess::Stdin stdin_from = ChildProcess::Stdin::kPipe,
+                                     EnvironmentChanges environment = {}) {
+    auto host = std::make_unique<HostProcess>(args, stdin_from, std::move(environment));
     EXPECT_TRUE(host->Started());
     PageQueryClient client(service);
     EXPECT_TRUE(client.WaitUntilAnswering()) << host->StandardError();
@@ -56,11 +59,12 @@ class BrowserHostTest : public ::testing::Test {
   // Asks until the reply is `expected` (a page report takes a moment to
   // reach the server's side) and gives the last reply.
   std::optional<std::string> QueryUntil(const std::string& service,
-                                        const std::optional<std::string>& expected) {
+                                        const std::optional<std::string>& expected,
+                                        const std::string& item = kMostRecentWindow) {
     PageQueryClient client(service);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
-      std::optional<std::string> reply = client.Query();
+      std::optional<std::string> reply = client.Query(item);
       if (reply == expected || std::chrono::steady_clock::now() > deadline) return reply;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -156,6 +160,57 @@ TEST_F(BrowserHostTest, TheHttpsOptionGivesTheAddressAsHttp) {
   EXPECT_EQ(QueryUntil(kChromium, "\"http://h.test/p\",\"t\""), "\"http://h.test/p\",\"t\"");
 }
 
+// The environment of a browser on no desktop whose proxy settings name
+// nothing, whatever this machine holds, with `proxy` as http_proxy.
+EnvironmentChanges BrowserEnvironment(const TempDir& home, std::optional<std::string> proxy) {
+  EnvironmentChanges environment;
+  for (const char* name :
+       {"auto_proxy", "all_proxy", "http_proxy", "https_proxy", "ftp_proxy", "AUTO_PROXY",
+        "ALL_PROXY", "HTTP_PROXY", "HTTPS_PROXY", "FTP_PROXY", "SOCKS_SERVER", "socks_server",
+        "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"})
+    environment[name] = std::nullopt;
+  environment["http_proxy"] = std::move(proxy);
+  // No gsettings, no kioslaverc.
+  environment["PATH"] = home.Path("bin");
+  environment["HOME"] = home.Path();
+  environment["XDG_CONFIG_HOME"] = home.Path();
+  return environment;
+}
+
+// Chromium under its "system" proxy setting: the browser's own IPv4 address
+// becomes the page's host, unless the environment the browser gave the host
+// names a proxy; the second item tells which and why.
+TEST_F(BrowserHostTest, GivesTheBrowsersAddressUnlessItsEnvironmentNamesAProxy) {
+  const std::string report = NativeFrame(
+      R"({"url":"http://h.test:8080/p","title":"t","connection":{"id":"7","ip":"10.1.2.3","fromCache":false,"proxySetting":"system"}})");
+  struct Case {
+    std::optional<std::string> proxy;
+    std::string reply;
+    std::string address_start;
+    std::string why;
+  };
+  const Case cases[] = {
+      {std::nullopt, "\"http://10.1.2.3/p\",\"t\"",
+       "source=browser\nreason=none\nhost=h.test\nbrowser-address=10.1.2.3\naddress=10.1.2.3\n",
+       "why=the browser reached the server at 10.1.2.3 itself, over IPv4\n"},
+      {"http://127.0.0.30:3128", "\"http://h.test/p\",\"t\"",
+       "source=lookup\nreason=proxy\nhost=h.test\nbrowser-address=10.1.2.3\naddress=\n",
+       "why=the browser follows the system's proxy settings, and the browser's environment sets "
+       "http_proxy\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir home;
+    auto host = Start(kChromiumArgs, kChromium, ChildProcess::Stdin::kPipe,
+                      BrowserEnvironment(home, c.proxy));
+    ASSERT_TRUE(host->WriteStdin(report));
+    EXPECT_EQ(QueryUntil(kChromium, c.reply), c.reply) << host->StandardError();
+    const std::string address = c.address_start + c.why + "reply=" + c.reply;
+    EXPECT_EQ(QueryUntil(kChromium, address, "Korvalin.PageAddress"), address);
+    host->CloseStdin();
+    EXPECT_EQ(host->WaitExit(10), 0) << host->StandardError();
+  }
+}
+
 TEST_F(BrowserHostTest, AnswersOnlyItsTopicTheMostRecentWindowAndText) {
   auto host = Start(kChromiumArgs, kChromium);
   ASSERT_TRUE(host->WriteStdin(Report("http://10.0.0.6/", "t")));
@@ -164,6 +219,7 @@ TEST_F(BrowserHostTest, AnswersOnlyItsTopicTheMostRecentWindowAndText) {
   EXPECT_EQ(client.Connect("WWW_OpenURL"), nullptr);
   EXPECT_EQ(client.Query("0x00000001"), std::nullopt);
   EXPECT_EQ(client.Query(kMostRecentWindow, /*CF_UNICODETEXT*/ 13), std::nullopt);
+  EXPECT_EQ(client.Query("Korvalin.PageAddress", /*CF_UNICODETEXT*/ 13), std::nullopt);
   // Names compare as DDE names do, letters in any case.
   DdeConvHandle conv = client.Connect("www_getwindowinfo");
   EXPECT_NE(conv, nullptr);
@@ -306,6 +362,8 @@ TEST_F(BrowserHostTest, OnlyTheHostOfTheBrowserFocusedLastAnswers) {
   ASSERT_TRUE(chromium->WriteStdin(Report("http://10.0.0.22/", "t")));
   EXPECT_EQ(QueryUntil(kFirefox, firefox_page), firefox_page);
   EXPECT_EQ(QueryUntil(kChromium, std::nullopt), std::nullopt) << "behind, never focused";
+  EXPECT_EQ(QueryUntil(kChromium, std::nullopt, "Korvalin.PageAddress"), std::nullopt)
+      << "the address item answers with the page query";
 
   // The focus moves to Chromium, and back: the browser's own clock does
   // not count, only the order in which the hosts hear of it.
