@@ -26,8 +26,8 @@ void CheckReply(const std::string& reply) {
 void CheckAnswers(const PageAnswers& answers) {
   CheckReply(answers.reply);
   std::size_t at = 0;
-  for (const char* key : {"source=", "reason=", "host=", "browser-address=", "address=", "why=",
-                          "reply="}) {
+  for (const char* key :
+       {"source=", "reason=", "host=", "browser-address=", "address=", "why=", "reply="}) {
     FUZZ_REQUIRE(answers.address.compare(at, std::strlen(key), key) == 0);
     if (std::strcmp(key, "reply=") == 0) break;
     at = answers.address.find('\n', at);

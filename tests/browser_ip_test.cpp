@@ -39,7 +39,8 @@ const Case kCases[] = {
     {"2001:db8::", Kind::kIpv6, nullptr, ""},
     {"::10.1.2.3", Kind::kIpv6, nullptr, ""},  // the old IPv4-compatible form: no carrier
     {"::fffe:10.1.2.3", Kind::kIpv6, nullptr, ""},
-    {"64:ff9b:1::10.1.2.3", Kind::kIpv6, nullptr, ""},  // the local NAT64 prefix is not the well-known one
+    {"64:ff9b:1::10.1.2.3", Kind::kIpv6, nullptr,
+     ""},  // the local NAT64 prefix is not the well-known one
     {"2001:db8::ffff:10.1.2.3", Kind::kIpv6, nullptr, ""},
     // No server has these: Firefox through a SOCKS proxy gives 0.0.0.0.
     {"0.0.0.0", Kind::kUnspecified, nullptr, ""},

@@ -39,13 +39,13 @@ struct Outcome {
 
 Outcome ReadAll(ScriptedStream stream) {
   Outcome outcome;
-  outcome.end = ReadReports(
-      [&](char* buffer, std::size_t size) { return stream.Read(buffer, size); },
-      [&](const std::optional<PageAnswers>& answers) {
-        outcome.replies.push_back(answers ? std::optional<std::string>(answers->reply)
-                                          : std::nullopt);
-      },
-      [&] { ++outcome.dropped; });
+  outcome.end =
+      ReadReports([&](char* buffer, std::size_t size) { return stream.Read(buffer, size); },
+                  [&](const std::optional<PageAnswers>& answers) {
+                    outcome.replies.push_back(answers ? std::optional<std::string>(answers->reply)
+                                                      : std::nullopt);
+                  },
+                  [&] { ++outcome.dropped; });
   return outcome;
 }
 
@@ -117,22 +117,21 @@ TEST(HostInputTest, AsksTheSystemOncePerConnection) {
   int asked = 0;
   bool proxy = false;
   std::vector<std::string> replies;
-  ReadReports(
-      [&](char* buffer, std::size_t size) { return stream.Read(buffer, size); },
-      [&](const std::optional<PageAnswers>& answers) {
-        replies.push_back(answers->reply);
-        // The system names a proxy from the second connection on.
-        proxy = true;
-      },
-      {}, {},
-      [&] {
-        ++asked;
-        return SystemProxy{proxy, proxy ? "a proxy" : "none"};
-      });
+  ReadReports([&](char* buffer, std::size_t size) { return stream.Read(buffer, size); },
+              [&](const std::optional<PageAnswers>& answers) {
+                replies.push_back(answers->reply);
+                // The system names a proxy from the second connection on.
+                proxy = true;
+              },
+              {}, {},
+              [&] {
+                ++asked;
+                return SystemProxy{proxy, proxy ? "a proxy" : "none"};
+              });
   EXPECT_EQ(asked, 2);
-  EXPECT_EQ(replies, (std::vector<std::string>{"\"http://10.0.0.7/\",\"a\"",
-                                               "\"http://10.0.0.7/\",\"b\"",
-                                               "\"http://h.test/\",\"b\""}));
+  EXPECT_EQ(replies,
+            (std::vector<std::string>{"\"http://10.0.0.7/\",\"a\"", "\"http://10.0.0.7/\",\"b\"",
+                                      "\"http://h.test/\",\"b\""}));
 }
 
 }  // namespace

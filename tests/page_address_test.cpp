@@ -59,8 +59,8 @@ const Case kCases[] = {
      Firefox("10.1.2.3", "direct"), true, Source::kBrowser, Reason::kNone, "10.1.2.3", false},
     {"Firefox through an HTTP proxy: the proxy's address", Firefox("127.0.0.30", "http"), false,
      Source::kLookup, Reason::kProxy, nullptr, false},
-    {"Firefox through a SOCKS proxy: 0.0.0.0", Firefox("0.0.0.0", "socks"), false,
-     Source::kLookup, Reason::kProxy, nullptr, false},
+    {"Firefox through a SOCKS proxy: 0.0.0.0", Firefox("0.0.0.0", "socks"), false, Source::kLookup,
+     Reason::kProxy, nullptr, false},
     {"Firefox through an HTTPS proxy", Firefox("127.0.0.30", "https"), false, Source::kLookup,
      Reason::kProxy, nullptr, false},
     {"Firefox from its cache: no address", Firefox("", "direct", true), false, Source::kLookup,
@@ -82,8 +82,8 @@ const Case kCases[] = {
 
     {"Chromium set to direct", Chromium("10.1.2.3", "direct"), true, Source::kBrowser,
      Reason::kNone, "10.1.2.3", false},
-    {"Chromium under the system's settings, which name none", Chromium("10.1.2.3", "system"),
-     false, Source::kBrowser, Reason::kNone, "10.1.2.3", true},
+    {"Chromium under the system's settings, which name none", Chromium("10.1.2.3", "system"), false,
+     Source::kBrowser, Reason::kNone, "10.1.2.3", true},
     {"Chromium under the system's settings, which name a proxy", Chromium("127.0.0.30", "system"),
      true, Source::kLookup, Reason::kProxy, nullptr, true},
     {"Chromium with a fixed proxy (flag, policy, another extension)",
@@ -99,8 +99,8 @@ const Case kCases[] = {
      false, Source::kLookup, Reason::kCache, nullptr, false},
     {"Chromium over IPv6: the system is not asked", Chromium("2001:db8::1", "system"), false,
      Source::kLookup, Reason::kIpv6, nullptr, false},
-    {"Chromium, NAT64 under the system's settings", Chromium("64:ff9b::10.1.2.3", "system"),
-     false, Source::kBrowser, Reason::kNone, "10.1.2.3", true},
+    {"Chromium, NAT64 under the system's settings", Chromium("64:ff9b::10.1.2.3", "system"), false,
+     Source::kBrowser, Reason::kNone, "10.1.2.3", true},
 
     {"a report that says nothing of proxies", Silent("10.1.2.3"), false, Source::kLookup,
      Reason::kProxy, nullptr, false},
@@ -128,8 +128,9 @@ TEST(PageAddressTest, GivesTheBrowsersAddressOnlyForADirectIpv4Connection) {
 // counts as possible.
 TEST(PageAddressTest, AnUnreadableSystemCountsAsAProxy) {
   EXPECT_EQ(ChooseAddress(Chromium("10.1.2.3", "system"), {}).reason, Reason::kProxy);
-  const AddressChoice choice =
-      ChooseAddress(Chromium("10.1.2.3", "system"), [] { return SystemProxy{true, ""}; });
+  const AddressChoice choice = ChooseAddress(Chromium("10.1.2.3", "system"), [] {
+    return SystemProxy{true, ""};
+  });
   EXPECT_EQ(choice.reason, Reason::kProxy);
   EXPECT_NE(choice.why.find("could not be read"), std::string::npos) << choice.why;
 }

@@ -56,9 +56,9 @@ enum class LookupReason {
 struct AddressChoice {
   AddressSource source = AddressSource::kLookup;
   LookupReason reason = LookupReason::kNoAddress;
-  std::string browser_ip;      // as the browser gave it; empty for none
-  std::uint32_t address = 0;   // with kBrowser: the IPv4 address
-  std::string why;             // for a person, in English
+  std::string browser_ip;     // as the browser gave it; empty for none
+  std::uint32_t address = 0;  // with kBrowser: the IPv4 address
+  std::string why;            // for a person, in English
 };
 
 // Chooses for the connection the extension reported (nothing: none told),

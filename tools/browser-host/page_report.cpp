@@ -40,7 +40,8 @@ bool ReadConnection(const nlohmann::json& object, std::optional<BrowserConnectio
   // Firefox gives no address as null.
   auto ip = field->find("ip");
   const bool ip_null = ip != field->end() && ip->is_null();
-  if (!ReadField(*field, "id", connection.id) || (!ip_null && !ReadField(*field, "ip", connection.ip)) ||
+  if (!ReadField(*field, "id", connection.id) ||
+      (!ip_null && !ReadField(*field, "ip", connection.ip)) ||
       !ReadField(*field, "fromCache", connection.from_cache) ||
       !ReadField(*field, "proxy", proxy) || !ReadField(*field, "proxySetting", proxy_setting))
     return false;

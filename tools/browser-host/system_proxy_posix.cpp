@@ -1,3 +1,5 @@
+#include "system_proxy_posix.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,8 +14,6 @@
 #include <sstream>
 #include <vector>
 
-#include "system_proxy_posix.h"
-
 extern char** environ;
 
 namespace system_proxy {
@@ -21,12 +21,12 @@ namespace system_proxy {
 namespace {
 
 // The browser reads each name and then the other case of it.
-constexpr const char* kProxyVariables[] = {"auto_proxy", "all_proxy",  "http_proxy",
+constexpr const char* kProxyVariables[] = {"auto_proxy",  "all_proxy", "http_proxy",
                                            "https_proxy", "ftp_proxy", "SOCKS_SERVER"};
 
 std::string OtherCase(std::string name) {
   for (char& c : name)
-    c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A')
+    c = c >= 'a' && c <= 'z'   ? static_cast<char>(c - 'a' + 'A')
         : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a')
                                : c;
   return name;
@@ -157,11 +157,10 @@ void ReadKioslaverc(DesktopFacts& facts) {
 }  // namespace
 
 SystemProxy Judge(const DesktopFacts& facts) {
-  if (facts.variable)
-    return {true, "the browser's environment sets " + *facts.variable};
+  if (facts.variable) return {true, "the browser's environment sets " + *facts.variable};
   if (facts.gnome_mode && *facts.gnome_mode != "'none'")
-    return {true, "the desktop's proxy setting (org.gnome.system.proxy mode) is " +
-                      *facts.gnome_mode};
+    return {true,
+            "the desktop's proxy setting (org.gnome.system.proxy mode) is " + *facts.gnome_mode};
   if (!facts.gnome_mode && !facts.gnome_schema_missing && facts.desktop_named)
     return {true, "the desktop's proxy setting could not be read with gsettings"};
   if (facts.kde_proxy_type && *facts.kde_proxy_type != "0")
@@ -192,8 +191,8 @@ std::optional<std::string> KioslavercProxyType(const std::string& text) {
 SystemProxy BrowserSystemProxy() {
   system_proxy::DesktopFacts facts;
   facts.variable = system_proxy::ProxyVariable();
-  facts.desktop_named = system_proxy::Named("XDG_CURRENT_DESKTOP") ||
-                        system_proxy::Named("DESKTOP_SESSION");
+  facts.desktop_named =
+      system_proxy::Named("XDG_CURRENT_DESKTOP") || system_proxy::Named("DESKTOP_SESSION");
   if (!facts.variable) system_proxy::ReadGnomeMode(facts);
   system_proxy::ReadKioslaverc(facts);
   return system_proxy::Judge(facts);
