@@ -1,8 +1,9 @@
 // Tells Korvalin's native host which page the browser has in front: the
-// active tab of the browser window that had the focus last. The host keeps
-// the latest message and serves it to Korvalin, so every change of that page
-// (another tab, another window, a navigation, a new title, a closed tab or
-// window) is sent as it happens, and nothing is sent when nothing changed.
+// active tab of the browser window that had the focus last, and the address
+// the browser reached its server at. The host keeps the latest message and
+// serves it to Korvalin, so every change of that page (another tab, another
+// window, a navigation, a new title, a closed tab or window) is sent as it
+// happens, and nothing is sent when nothing changed.
 "use strict";
 
 const HOST_NAME = "korvalin.browser_host";
@@ -16,7 +17,9 @@ const RECONNECT_LONGEST_MS = 60000;
 // the back-off from the beginning again.
 const HEALTHY_CONNECTION_MS = 30000;
 
-const OPTION_DEFAULTS = { httpsAsHttp: false };
+// The verdict is about the server's address whatever the scheme, and most
+// pages are https: on unless the person turns it off.
+const OPTION_DEFAULTS = { httpsAsHttp: true };
 
 // How often the browser is asked whether one of its windows has the focus.
 // Chromium on X11 tells of a window getting the focus back from another
@@ -48,6 +51,151 @@ function sendable(text, limit) {
   return wellFormed(String(text).slice(0, limit));
 }
 
+// How long after the address watch starts, and how often, the start-up
+// tabs whose first navigation the browser cancelled are looked for (see
+// reloadCancelledStarts).
+const CANCELLED_START_MS = 30000;
+const CANCELLED_START_POLL_MS = 250;
+
+// The address watch: for the document in front in each tab, the response
+// that brought it (the main frame's last one, after redirects), as the
+// browser tells of it: the address it reached, whether it came from its
+// cache, and what is known of a proxy on the way. The host decides from
+// that whether the address is the server's; this only keeps the facts.
+// It listens to main frames alone, never blocks a request and never reads
+// a page.
+//
+// A response comes before or after the tab shows its document, depending
+// on the browser. So each tab keeps its latest response until a document
+// with that address takes it, and a document shown first takes the
+// response that comes for it later. A document that came with no response
+// (from the back/forward cache, from a service worker, or a change the page
+// made to its own address) has none: the host then names the page's host.
+// A change of the fragment alone keeps the document.
+function createAddressWatch(api, clock, changed) {
+  // Per tab: the document reported last (its address without the fragment)
+  // and the response that brought it, or null.
+  const documents = new Map();
+  // Per tab: the latest main-frame response no document has taken yet.
+  const responses = new Map();
+  // Chromium's proxy setting (its mode), once read; Firefox says per
+  // response whether a proxy was used.
+  let proxyMode = null;
+
+  function withoutFragment(url) {
+    const text = String(url || "");
+    const hash = text.indexOf("#");
+    return hash < 0 ? text : text.slice(0, hash);
+  }
+
+  function connectionOf(details) {
+    const connection = {
+      id: String(details.requestId),
+      ip: typeof details.ip === "string" ? details.ip : "",
+      fromCache: details.fromCache === true,
+    };
+    if (details.proxyInfo !== undefined)
+      connection.proxy = details.proxyInfo ? String(details.proxyInfo.type) : "direct";
+    else if (proxyMode !== null) connection.proxySetting = proxyMode;
+    return connection;
+  }
+
+  function responded(details) {
+    if (typeof details.tabId !== "number" || details.tabId < 0) return;
+    const url = withoutFragment(details.url);
+    const connection = connectionOf(details);
+    const shown = documents.get(details.tabId);
+    if (shown && shown.url === url) {
+      // The document is there already (Firefox tells of it first), or the
+      // same address was loaded again.
+      shown.connection = connection;
+      responses.delete(details.tabId);
+      changed();
+    } else {
+      responses.set(details.tabId, { url, connection });
+    }
+  }
+
+  // The response that brought the document `tab` shows, or null.
+  function connectionFor(tab) {
+    if (!tab || typeof tab.id !== "number") return null;
+    const url = withoutFragment(tab.url);
+    let shown = documents.get(tab.id);
+    if (!shown || shown.url !== url) {
+      const waiting = responses.get(tab.id);
+      shown = { url, connection: waiting && waiting.url === url ? waiting.connection : null };
+      documents.set(tab.id, shown);
+      responses.delete(tab.id);
+    }
+    return shown.connection;
+  }
+
+  function forget(tabId) {
+    documents.delete(tabId);
+    responses.delete(tabId);
+  }
+
+  function proxyChanged(setting) {
+    const mode = setting && setting.value && typeof setting.value.mode === "string"
+      ? setting.value.mode : null;
+    // A response that came just before a proxy was set may have gone
+    // through it already: what is kept counts as told nothing of proxies.
+    // A change to a direct way changes nothing kept.
+    if (mode !== "direct" && mode !== "system") {
+      for (const kept of [...documents.values(), ...responses.values()])
+        if (kept.connection) delete kept.connection.proxySetting;
+    }
+    proxyMode = mode;
+    changed();
+  }
+
+  // Chromium cancels the navigations in flight when it loads an extension
+  // that may watch requests; with --load-extension (Debian's package) that
+  // happens after the tabs the browser was started with began to load, and
+  // such a tab stays empty, its address still pending, with no event to
+  // tell of it. While a start-up tab's first navigation is pending, the
+  // tabs are looked at again every CANCELLED_START_POLL_MS, and each found
+  // cancelled is loaded again, once; only while the watch is new, since a
+  // tab in that state later is the person's own doing.
+  const startedAt = clock.now();
+  const reloaded = new Set();
+  const pendingFirst = (tab) => !tab.url && /^https?:/i.test(tab.pendingUrl || "");
+
+  async function reloadCancelledStarts() {
+    const tabs = await api.tabs.query({}).catch(() => []);
+    let waiting = false;
+    for (const tab of tabs) {
+      if (!pendingFirst(tab)) continue;
+      if (tab.status !== "complete") {
+        waiting = true;
+      } else if (!reloaded.has(tab.id)) {
+        reloaded.add(tab.id);
+        await Promise.resolve(api.tabs.update(tab.id, { url: tab.pendingUrl })).catch(() => {});
+      }
+    }
+    if (waiting && clock.now() - startedAt < CANCELLED_START_MS)
+      clock.setTimeout(reloadCancelledStarts, CANCELLED_START_POLL_MS);
+  }
+
+  // Listeners at once, as the page watch's, so that a Chromium service
+  // worker woken by a request hears of it.
+  function start() {
+    if (!api.webRequest) return;
+    Promise.resolve().then(reloadCancelledStarts).catch(() => {});
+    const filter = { urls: ["<all_urls>"], types: ["main_frame"] };
+    api.webRequest.onResponseStarted.addListener(responded, filter);
+    api.webRequest.onErrorOccurred.addListener(responded, filter);
+    api.tabs.onRemoved.addListener(forget);
+    if (api.tabs.onReplaced) api.tabs.onReplaced.addListener((added, removed) => forget(removed));
+    if (api.proxy && api.proxy.settings) {
+      api.proxy.settings.onChange.addListener(proxyChanged);
+      Promise.resolve(api.proxy.settings.get({})).then(proxyChanged, () => {});
+    }
+  }
+
+  return { start, connectionFor };
+}
+
 // The watch over one browser's `api` (browser.* or chrome.*, both with
 // promises). `clock` gives setTimeout and now, so that a test can drive time.
 function createPageWatch(api, clock) {
@@ -70,6 +218,7 @@ function createPageWatch(api, clock) {
   // Reports run concurrently (each awaits the browser); only the newest may
   // send, so an older, slower answer never overwrites a newer one.
   let reportNumber = 0;
+  const addresses = createAddressWatch(api, clock, () => report());
 
   const optionsLoaded = api.storage.local
     .get(OPTION_DEFAULTS)
@@ -145,6 +294,8 @@ function createPageWatch(api, clock) {
       httpsAsHttp,
       focusedAt,
     };
+    const connection = addresses.connectionFor(tab);
+    if (connection) message.connection = connection;
     const text = JSON.stringify(message);
     if (text === lastSent) return;
     try {
@@ -190,6 +341,7 @@ function createPageWatch(api, clock) {
     api.windows.onFocusChanged.addListener(focusChanged);
     api.windows.onRemoved.addListener(windowRemoved);
     api.storage.onChanged.addListener(storageChanged);
+    addresses.start();
     connect();
     clock.setTimeout(pollFocus, FOCUS_POLL_MS);
   }
@@ -201,6 +353,9 @@ if (typeof module !== "undefined") {
   module.exports = {
     createPageWatch,
     HOST_NAME,
+    OPTION_DEFAULTS,
+    CANCELLED_START_MS,
+    CANCELLED_START_POLL_MS,
     RECONNECT_FIRST_MS,
     RECONNECT_LONGEST_MS,
     FOCUS_POLL_MS,

@@ -6,10 +6,13 @@ const api = globalThis.browser || globalThis.chrome;
 const box = document.getElementById("httpsAsHttp");
 const status = document.getElementById("status");
 
+// On unless the person turned it off: the background script's default too.
+const DEFAULTS = { httpsAsHttp: true };
+
 // The switch is disabled (in the page) until the stored choice is known, so
 // that a click never acts on a stale state; the body's data-loaded says it
 // is known.
-api.storage.local.get({ httpsAsHttp: false }).then((options) => {
+api.storage.local.get(DEFAULTS).then((options) => {
   box.checked = options.httpsAsHttp === true;
   box.disabled = false;
   document.body.dataset.loaded = "true";

@@ -9,9 +9,15 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
 
+const vm = require("node:vm");
+const fs = require("node:fs");
+
 const {
   createPageWatch,
   HOST_NAME,
+  OPTION_DEFAULTS,
+  CANCELLED_START_MS,
+  CANCELLED_START_POLL_MS,
   RECONNECT_FIRST_MS,
   RECONNECT_LONGEST_MS,
   FOCUS_POLL_MS,
@@ -25,9 +31,11 @@ const WINDOW_ID_NONE = -1;
 class Event {
   constructor() {
     this.listeners = [];
+    this.registrations = []; // what each listener asked for beside itself
   }
-  addListener(listener) {
+  addListener(listener, ...rest) {
     this.listeners.push(listener);
+    this.registrations.push(rest);
   }
   fire(...args) {
     for (const listener of this.listeners) listener(...args);
@@ -37,7 +45,11 @@ class Event {
 // A browser with windows of tabs, the one focused last, a native host that
 // records what reaches it, local storage and a clock the test moves.
 class FakeBrowser {
-  constructor({ windows, focused, stored = {} }) {
+  constructor({ windows, focused, stored = {}, family = "chromium", proxyMode = "system" }) {
+    this.family = family; // how the browser tells of proxies: Chromium's setting, Firefox's per response
+    this.proxyMode = proxyMode;
+    this.nextRequestId = 1;
+    this.tabUpdates = []; // what the extension asked tabs.update to do
     this.windows = windows; // {id: [{id, url, title, active}]}
     this.focused = focused; // what the browser itself calls the last focused
     this.hasFocus = false; // whether that window has the focus now
@@ -65,6 +77,9 @@ class FakeBrowser {
       tabs: {
         ...events("onActivated", "onUpdated", "onRemoved", "onAttached", "onReplaced"),
         query: (query) => this.query(query),
+        update: async (tabId, change) => {
+          this.tabUpdates.push([tabId, change]);
+        },
       },
       windows: {
         WINDOW_ID_NONE,
@@ -75,7 +90,18 @@ class FakeBrowser {
         local: { get: async (defaults) => ({ ...defaults, ...this.stored }) },
         onChanged: new Event(),
       },
+      webRequest: events("onBeforeRequest", "onBeforeRedirect", "onResponseStarted",
+        "onCompleted", "onErrorOccurred"),
     };
+    if (family === "chromium") {
+      this.api.proxy = {
+        settings: {
+          get: async () => ({ levelOfControl: "controllable_by_this_extension",
+            value: { mode: this.proxyMode } }),
+          onChange: new Event(),
+        },
+      };
+    }
     this.clock = {
       setTimeout: (f, ms) => this.timers.push({ at: this.time + ms, f }),
       now: () => this.time,
@@ -83,9 +109,14 @@ class FakeBrowser {
   }
 
   query({ active, windowId, lastFocusedWindow }) {
-    assert.equal(active, true);
-    const id = lastFocusedWindow ? this.focused : windowId;
-    const tabs = (this.windows[id] || []).filter((t) => t.active).map((t) => ({ ...t }));
+    let tabs;
+    if (active === undefined && windowId === undefined && !lastFocusedWindow) {
+      tabs = Object.values(this.windows).flat().map((t) => ({ ...t })); // every tab
+    } else {
+      assert.equal(active, true);
+      const id = lastFocusedWindow ? this.focused : windowId;
+      tabs = (this.windows[id] || []).filter((t) => t.active).map((t) => ({ ...t }));
+    }
     if (this.slowQueries === null) return Promise.resolve(tabs);
     return new Promise((resolve) => this.slowQueries.push(() => resolve(tabs)));
   }
@@ -128,6 +159,27 @@ class FakeBrowser {
     this.api.windows.onRemoved.fire(windowId);
   }
 
+  // The main frame's response in tab `tabId`, as the browser tells of it:
+  // Firefox adds the proxy it used (null for none) and gives a cached
+  // response no address; Chromium keeps the address it once had.
+  respond(tabId, url, { ip = "10.0.0.1", fromCache = false, proxy = null, event = "onResponseStarted" } = {}) {
+    const details = { requestId: String(this.nextRequestId++), tabId, frameId: 0, type: "main_frame",
+      url, ip, fromCache, statusCode: 200 };
+    if (this.family === "firefox") {
+      details.proxyInfo = proxy ? { host: "127.0.0.30", port: 3128, type: proxy } : null;
+      if (fromCache) details.ip = null;
+    }
+    this.api.webRequest[event].fire(details);
+    return details.requestId;
+  }
+
+  // What Chromium's proxy setting turns to, told by its event.
+  setProxyMode(mode) {
+    this.proxyMode = mode;
+    this.api.proxy.settings.onChange.fire({ levelOfControl: "controllable_by_this_extension",
+      value: { mode } });
+  }
+
   hostGone() {
     this.port.open = false;
     this.port.onDisconnect.fire(this.port);
@@ -153,7 +205,8 @@ async function settle() {
   for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve));
 }
 
-const page = (url, title) => ({ url, title, httpsAsHttp: false });
+// An install that never touched the option has it on.
+const page = (url, title) => ({ url, title, httpsAsHttp: true });
 const A = page("http://a.test/", "A");
 const B = page("http://b.test/", "B");
 const C = page("http://c.test/", "C");
@@ -255,14 +308,19 @@ test("closing windows and tabs", async (t) => {
 });
 
 test("the https option", async (t) => {
-  await t.test("stored as on, the first message already carries it", async () => {
-    const browser = await started(twoWindows({ stored: { httpsAsHttp: true } }));
-    assert.deepEqual(browser.take(), [{ ...A, httpsAsHttp: true }]);
+  await t.test("on unless the person turned it off", async () => {
+    assert.equal(OPTION_DEFAULTS.httpsAsHttp, true);
+    const untouched = await started(twoWindows());
+    assert.deepEqual(untouched.take(), [{ ...A, httpsAsHttp: true }]);
   });
-  await t.test("turned on and off: the page in front is sent again each time", async () => {
+  await t.test("stored as off, the first message already carries it", async () => {
+    const browser = await started(twoWindows({ stored: { httpsAsHttp: false } }));
+    assert.deepEqual(browser.take(), [{ ...A, httpsAsHttp: false }]);
+  });
+  await t.test("turned off and on: the page in front is sent again each time", async () => {
     const browser = await started(twoWindows());
     browser.take();
-    for (const on of [true, false]) {
+    for (const on of [false, true]) {
       browser.api.storage.onChanged.fire({ httpsAsHttp: { newValue: on } }, "local");
       await settle();
       assert.deepEqual(browser.take(), [{ ...A, httpsAsHttp: on }]);
@@ -271,7 +329,7 @@ test("the https option", async (t) => {
   await t.test("other storage areas and keys change nothing", async () => {
     const browser = await started(twoWindows());
     browser.take();
-    browser.api.storage.onChanged.fire({ httpsAsHttp: { newValue: true } }, "sync");
+    browser.api.storage.onChanged.fire({ httpsAsHttp: { newValue: false } }, "sync");
     browser.api.storage.onChanged.fire({ other: { newValue: 1 } }, "local");
     await settle();
     assert.deepEqual(browser.take(), []);
@@ -448,3 +506,274 @@ test("tells the host when a window of this browser got the focus", async (t) => 
     assert.deepEqual(browser.focusTimes.slice(-1), [0]);
   });
 });
+
+// -- the address watch ------------------------------------------------------
+
+// What the host hears of the response that brought the page in front: the
+// connection of the last message, or null when it carries none.
+function lastConnection(browser) {
+  const messages = browser.take();
+  assert.ok(messages.length > 0, "nothing was sent");
+  return messages[messages.length - 1].connection || null;
+}
+
+// Tab 11 of window 1 navigates to `url`: the tab shows the new document,
+// as tabs.onUpdated tells.
+function shows(browser, url, title = "T") {
+  browser.update(1, 11, { url, title });
+}
+
+test("listens to main frames alone, on every site, never holding a request", async () => {
+  const browser = await started(twoWindows());
+  for (const event of ["onResponseStarted", "onErrorOccurred"]) {
+    const { registrations } = browser.api.webRequest[event];
+    assert.equal(registrations.length, 1, event);
+    assert.deepEqual(registrations[0], [{ urls: ["<all_urls>"], types: ["main_frame"] }], event);
+  }
+  for (const event of ["onBeforeRequest", "onBeforeRedirect", "onCompleted"])
+    assert.equal(browser.api.webRequest[event].listeners.length, 0, event);
+});
+
+// Each case: the steps after the page in front (tab 11, A) is reported,
+// in the order the browser takes them, and the connection the host hears
+// of last.
+test("the response that brought the document in front, in every order the browsers use",
+  async (t) => {
+    const D = "http://d.test/page";
+    const cases = [
+      ["Chromium: the response, then the document",
+        (b) => { b.respond(11, D, { ip: "10.0.0.4" }); shows(b, D); },
+        { ip: "10.0.0.4", fromCache: false, proxySetting: "system" }],
+      ["Firefox: the document, then its response (a report before its address)",
+        (b) => { shows(b, D); b.respond(11, D, { ip: "10.0.0.4" }); },
+        { ip: "10.0.0.4", fromCache: false, proxy: "direct" }, "firefox"],
+      ["Firefox through a proxy",
+        (b) => { b.respond(11, D, { ip: "127.0.0.30", proxy: "http" }); shows(b, D); },
+        { ip: "127.0.0.30", fromCache: false, proxy: "http" }, "firefox"],
+      ["a redirect: the final server's response, not the first's",
+        (b) => {
+          b.api.webRequest.onBeforeRedirect.fire({ requestId: "9", tabId: 11, url: "http://r.test/",
+            ip: "10.0.0.9", redirectUrl: D });
+          b.respond(11, D, { ip: "10.0.0.4" });
+          shows(b, D);
+        },
+        { ip: "10.0.0.4", fromCache: false, proxySetting: "system" }],
+      ["Chromium's cache keeps the old address; the host is told it is cached",
+        (b) => { b.respond(11, D, { ip: "10.0.0.4", fromCache: true }); shows(b, D); },
+        { ip: "10.0.0.4", fromCache: true, proxySetting: "system" }],
+      ["Firefox's cache gives no address",
+        (b) => { b.respond(11, D, { fromCache: true }); shows(b, D); },
+        { ip: "", fromCache: true, proxy: "direct" }, "firefox"],
+      ["an error page: a response without an address",
+        (b) => { b.respond(11, D, { ip: null, event: "onErrorOccurred" }); shows(b, D); },
+        { ip: "", fromCache: false, proxySetting: "system" }],
+      ["a service worker answers: no response at all",
+        (b) => shows(b, D), null],
+      ["a service worker answers after a response for another page",
+        (b) => { b.respond(11, "http://e.test/", { ip: "10.0.0.5" }); shows(b, D); }, null],
+      ["back to a page from the back/forward cache: no response, though it had one",
+        (b) => {
+          b.respond(11, D, { ip: "10.0.0.4" });
+          shows(b, D);
+          b.respond(11, "http://e.test/", { ip: "10.0.0.5" });
+          shows(b, "http://e.test/");
+          shows(b, D);
+        },
+        null],
+      ["the page changes its fragment: the same document",
+        (b) => { b.respond(11, D, { ip: "10.0.0.4" }); shows(b, D); shows(b, D + "#part"); },
+        { ip: "10.0.0.4", fromCache: false, proxySetting: "system" }],
+      ["the page changes its own path (history.pushState): no response for it",
+        (b) => { b.respond(11, D, { ip: "10.0.0.4" }); shows(b, D); shows(b, "http://d.test/other"); },
+        null],
+      ["the page loaded again: its new response",
+        (b) => {
+          b.respond(11, D, { ip: "10.0.0.4" });
+          shows(b, D);
+          b.respond(11, D, { ip: "10.0.0.6" });
+        },
+        { ip: "10.0.0.6", fromCache: false, proxySetting: "system" }],
+      ["another tab's response changes nothing here",
+        (b) => { b.respond(12, D, { ip: "10.0.0.7" }); shows(b, D); }, null],
+      ["a response of no tab (the browser's own) is not kept",
+        (b) => { b.respond(-1, D, { ip: "10.0.0.7" }); shows(b, D); }, null],
+    ];
+    for (const [what, act, expected, family = "chromium"] of cases) {
+      await t.test(what, async () => {
+        const browser = await started(twoWindows({ family }));
+        browser.take();
+        act(browser);
+        await settle();
+        const connection = lastConnection(browser);
+        if (connection) delete connection.id;
+        assert.deepEqual(connection, expected);
+      });
+    }
+  });
+
+test("a tab in the background takes its response when it comes to the front", async () => {
+  const browser = await started(twoWindows());
+  browser.take();
+  browser.respond(12, "http://b2.test/", { ip: "10.0.0.8" });
+  browser.update(1, 12, { url: "http://b2.test/" }); // behind: nothing sent
+  await settle();
+  assert.deepEqual(browser.take(), []);
+  browser.activate(1, 12);
+  await settle();
+  assert.equal(lastConnection(browser).ip, "10.0.0.8");
+});
+
+// Chromium puts a prerendered page in place of the tab the person had:
+// the new tab's own response stands, the old tab's is forgotten.
+test("a tab replaced by another keeps the new tab's response", async () => {
+  const browser = await started(twoWindows());
+  browser.take();
+  browser.respond(31, "http://p.test/", { ip: "10.0.0.9" });
+  browser.windows[1] = [{ id: 31, url: "http://p.test/", title: "P", active: true },
+    { id: 12, ...B, active: false }];
+  browser.api.tabs.onReplaced.fire(31, 11);
+  await settle();
+  assert.equal(lastConnection(browser).ip, "10.0.0.9");
+  // A response still coming for the old tab's id leads nowhere.
+  browser.respond(11, "http://p.test/", { ip: "10.0.0.10" });
+  await settle();
+  assert.deepEqual(browser.take(), []);
+});
+
+test("Chromium's proxy setting goes with each response", async (t) => {
+  const D = "http://d.test/";
+  await t.test("as read at start", async () => {
+    const browser = await started(twoWindows({ proxyMode: "direct" }));
+    browser.take();
+    browser.respond(11, D);
+    shows(browser, D);
+    await settle();
+    assert.equal(lastConnection(browser).proxySetting, "direct");
+  });
+  await t.test("a proxy set later: what was kept counts as told nothing, new ones carry it",
+    async () => {
+      const browser = await started(twoWindows({ proxyMode: "direct" }));
+      browser.respond(11, D);
+      shows(browser, D);
+      await settle();
+      browser.take();
+      browser.setProxyMode("fixed_servers");
+      await settle();
+      assert.equal("proxySetting" in lastConnection(browser), false);
+      // Back to direct: the responses of the proxy's time stay suspect.
+      browser.setProxyMode("direct");
+      await settle();
+      assert.deepEqual(browser.take(), []);
+      browser.respond(11, "http://e.test/");
+      shows(browser, "http://e.test/");
+      await settle();
+      assert.equal(lastConnection(browser).proxySetting, "direct");
+    });
+  await t.test("a response before the setting is known says nothing of it", async () => {
+    const browser = twoWindows();
+    let answer;
+    browser.api.proxy.settings.get = () => new Promise((resolve) => { answer = resolve; });
+    await started(browser);
+    browser.take();
+    browser.respond(11, D);
+    shows(browser, D);
+    await settle();
+    assert.equal("proxySetting" in lastConnection(browser), false);
+    answer({ value: { mode: "system" } });
+    await settle();
+  });
+});
+
+test("without the webRequest permission the pages are reported as before", async () => {
+  const browser = twoWindows();
+  delete browser.api.webRequest;
+  await started(browser);
+  assert.deepEqual(browser.take(), [A]);
+  browser.activate(1, 12);
+  await settle();
+  assert.deepEqual(browser.take(), [B]);
+});
+
+// -- the options page -------------------------------------------------------
+
+// options.js in a page of its own: a switch, a status line and the
+// extension's local storage holding `stored`.
+async function optionsPage(stored) {
+  const elements = {
+    httpsAsHttp: { checked: false, disabled: true, listeners: {}, addEventListener(type, f) {
+      this.listeners[type] = f;
+    } },
+    status: { textContent: "" },
+  };
+  const saved = [];
+  const context = {
+    document: { getElementById: (id) => elements[id], body: { dataset: {} } },
+    chrome: { storage: { local: {
+      get: async (defaults) => ({ ...defaults, ...stored }),
+      set: async (values) => { saved.push(values); },
+    } } },
+  };
+  vm.runInNewContext(fs.readFileSync(path.join(__dirname, "..", "extension", "options.js"),
+    "utf8"), context);
+  await settle();
+  return { box: elements.httpsAsHttp, status: elements.status, body: context.document.body, saved };
+}
+
+test("the options page shows the stored choice, on when none was stored", async (t) => {
+  for (const [what, stored, checked] of [["nothing stored", {}, true],
+    ["turned off", { httpsAsHttp: false }, false], ["turned on", { httpsAsHttp: true }, true]]) {
+    await t.test(what, async () => {
+      const page = await optionsPage(stored);
+      assert.equal(page.box.checked, checked);
+      assert.equal(page.box.disabled, false);
+      assert.equal(page.body.dataset.loaded, "true");
+    });
+  }
+  await t.test("a click stores the choice and says so", async () => {
+    const page = await optionsPage({});
+    page.box.checked = false;
+    page.box.listeners.change();
+    await settle();
+    // Made in the page's own realm: compared as the JSON the storage keeps.
+    assert.deepEqual(JSON.parse(JSON.stringify(page.saved)), [{ httpsAsHttp: false }]);
+    assert.equal(page.status.textContent, "Saved");
+  });
+});
+
+// Chromium cancels the navigations in flight when it loads an extension
+// that may watch requests, which --load-extension does after the start-up
+// tabs began to load: such a tab stays empty with its address pending.
+test("a start-up tab whose navigation the browser cancelled is loaded again, once",
+  async (t) => {
+    const cancelled = (id, pendingUrl = "http://start.test/") =>
+      ({ id, url: "", pendingUrl, title: "", status: "complete", active: false });
+    await t.test("found at start", async () => {
+      const browser = twoWindows();
+      browser.windows[2].push(cancelled(22), cancelled(23, "chrome://newtab/"),
+        { ...cancelled(24), url: "http://loaded.test/" }, { ...cancelled(25), status: "loading" });
+      await started(browser);
+      assert.deepEqual(browser.tabUpdates, [[22, { url: "http://start.test/" }]]);
+    });
+    await t.test("cancelled a moment after the start, with no event to tell of it", async () => {
+      const browser = twoWindows();
+      const tab = { ...cancelled(26), status: "loading" };
+      browser.windows[2].push(tab);
+      await started(browser);
+      await browser.advance(3 * CANCELLED_START_POLL_MS);
+      assert.deepEqual(browser.tabUpdates, []);
+      tab.status = "complete"; // the browser cancelled it
+      await browser.advance(CANCELLED_START_POLL_MS);
+      await browser.advance(5 * CANCELLED_START_POLL_MS);
+      assert.deepEqual(browser.tabUpdates, [[26, { url: "http://start.test/" }]]);
+    });
+    await t.test("no longer looked for once the watch is no longer new", async () => {
+      const browser = twoWindows();
+      const tab = { ...cancelled(27), status: "loading" };
+      browser.windows[2].push(tab);
+      await started(browser);
+      await browser.advance(CANCELLED_START_MS + CANCELLED_START_POLL_MS);
+      tab.status = "complete";
+      await browser.advance(10 * CANCELLED_START_POLL_MS);
+      assert.deepEqual(browser.tabUpdates, []);
+    });
+  });

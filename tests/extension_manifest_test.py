@@ -1,6 +1,6 @@
 """The built extension as each browser family gets it: the manifests agree
 where they must and differ only where the families do, ask for no more
-than the three permissions, carry the fixed ids the host manifests name,
+than the permissions each needs, carry the fixed ids the host manifests name,
 and name only files that are there; the .xpi holds Firefox's folder with
 the manifest at its root.
 
@@ -16,11 +16,19 @@ import zipfile
 
 BUILT = os.path.abspath(os.environ.get("KORVALIN_EXTENSION_DIR", "build/extension"))
 FAMILIES = ("firefox", "chromium")
-PERMISSIONS = {"nativeMessaging", "tabs", "storage"}
+# The page in front (tabs), the host (nativeMessaging), the option
+# (storage), and the address of each page's own request: webRequest with
+# access to every site, and in Chromium, which does not say per request
+# whether a proxy was used, its proxy setting (proxy, whose warning is the
+# all-sites one: measured with management.getPermissionWarningsByManifest).
+PERMISSIONS = {
+    "firefox": ({"nativeMessaging", "tabs", "storage", "webRequest", "<all_urls>"}, None),
+    "chromium": ({"nativeMessaging", "tabs", "storage", "webRequest", "proxy"}, ["<all_urls>"]),
+}
 FIREFOX_ID = "page-watch@korvalin.invalid"
 CHROMIUM_ID = "mjnnghkcflnidaciebebciknmdcjcjbl"
 # What the two manifests must say alike.
-SHARED = ("name", "version", "description", "permissions", "icons")
+SHARED = ("name", "version", "description", "icons")
 
 
 def manifest(family):
@@ -63,14 +71,22 @@ class ManifestTest(unittest.TestCase):
         self.assertNotIn("@", firefox["version"], "the version was not filled in")
 
     def test_only_the_permissions_it_needs(self):
+        # Required, not optional: the package's install, which no one
+        # clicks, must get them, and a person installing by hand is asked
+        # once. Never blocking requests, never a script in a page.
         for family in FAMILIES:
             with self.subTest(family=family):
                 m = manifest(family)
-                self.assertEqual(set(m["permissions"]), PERMISSIONS)
-                for absent in ("host_permissions", "optional_permissions", "content_scripts",
-                               "web_accessible_resources", "externally_connectable"):
+                permissions, hosts = PERMISSIONS[family]
+                self.assertEqual(set(m["permissions"]), permissions)
+                self.assertEqual(len(m["permissions"]), len(permissions))
+                self.assertEqual(m.get("host_permissions"), hosts)
+                for absent in ("optional_permissions", "optional_host_permissions",
+                               "content_scripts", "web_accessible_resources",
+                               "externally_connectable"):
                     self.assertNotIn(absent, m)
-                self.assertFalse([p for p in m["permissions"] if ":" in p or "*" in p],
+                self.assertFalse([p for p in m["permissions"]
+                                  if (":" in p or "*" in p) and p != "<all_urls>"],
                                  "a host permission among the permissions")
 
     def test_fixed_ids_that_the_host_manifests_name(self):
