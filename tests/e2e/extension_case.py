@@ -171,14 +171,15 @@ class ExtensionTest(DesktopTest):
         return first, second
 
     def check_https_option(self, app, browser):
-        """An https page: nothing with the option off (the default), its
-        server's verdict once the option is turned on, nothing again off."""
+        """An https page: its server's verdict with the option untouched (on
+        by default), nothing once the option is turned off, the verdict
+        again when it is turned back on."""
         secure = browser.open_tab(SECURE.url)
-        self.assert_window_empty(app, "an https page, option off")
-        browser.set_https_option(True, back_to=secure)
-        self.assert_window_shows(app, SECURE, "the https page, option on")
+        self.assert_window_shows(app, SECURE, "an https page, option untouched")
         browser.set_https_option(False, back_to=secure)
-        self.assert_window_empty(app, "the https page, option off again")
+        self.assert_window_empty(app, "the https page, option off")
+        browser.set_https_option(True, back_to=secure)
+        self.assert_window_shows(app, SECURE, "the https page, option on again")
         return secure
 
     def check_two_windows(self, app, browser, first_window):

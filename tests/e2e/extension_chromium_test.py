@@ -1,8 +1,8 @@
 """The browser extension in a real Chromium, loaded unpacked, with the
 native host that Chromium starts for it: the window follows the page in
 front from tab to tab, still after more than 30 s of idleness (the open port
-keeps the extension's service worker alive), shows https pages once the
-option is on, and empties when Chromium quits, the host ending with it.
+keeps the extension's service worker alive), shows https pages unless the
+option is off, and empties when Chromium quits, the host ending with it.
 Headless for all that; in real windows on the desktop for two windows, the
 focus moved from one to the other as a click does.
 

@@ -1,7 +1,7 @@
 """The browser extension in a real Firefox (headless), installed as a
 temporary add-on, with the native host that Firefox starts for it: the
 window follows the page in front from tab to tab and window to window,
-shows https pages once the option is on, and empties when Firefox quits,
+shows https pages unless the option is off, and empties when Firefox quits,
 the host ending with it. Installed for good (as Firefox ESR allows with its
 signature check off), in a real window, it works the same.
 

@@ -4,6 +4,7 @@
 
 #include "browser_ip.h"
 #include "ipv4_text.h"
+#include "page_address_note.h"
 
 namespace {
 
@@ -124,10 +125,13 @@ AddressChoice AddressChooser::Choose(const std::optional<BrowserConnection>& con
 
 std::string PageAddressText(const AddressChoice& choice, const std::string& host,
                             const std::string& reply) {
-  const bool browser = choice.source == AddressSource::kBrowser;
-  return std::string("source=") + (browser ? "browser" : "lookup") + "\n" +
-         "reason=" + ReasonName(choice.reason) + "\n" + "host=" + host + "\n" +
-         "browser-address=" + choice.browser_ip + "\n" +
-         "address=" + (browser ? DottedQuad(choice.address) : std::string()) + "\n" +
-         "why=" + choice.why + "\n" + "reply=" + reply;
+  PageAddressNote note;
+  note.from_browser = choice.source == AddressSource::kBrowser;
+  note.reason = ReasonName(choice.reason);
+  note.host = host;
+  note.browser_address = choice.browser_ip;
+  if (note.from_browser) note.address = DottedQuad(choice.address);
+  note.why = choice.why;
+  note.reply = reply;
+  return PageAddressNoteText(note);
 }

@@ -80,14 +80,7 @@ class AddressChooser {
   std::optional<SystemProxy> answer_;
 };
 
-// The text of the item kPageAddressItem: how the reply's host was chosen,
-// for korvalin-check. Lines of "key=value", LF-ended, in this order:
-//   source=browser|lookup
-//   reason=none|no-address|cache|proxy|ipv6
-//   host=<the page's host name, without user part or port>
-//   browser-address=<the address as the browser gave it, or empty>
-//   address=<the dotted quad given, with source=browser>
-//   why=<a sentence for a person>
-//   reply=<the reply of the page query, to the end of the text>
+// The text of the host's item kPageAddressItem for the choice
+// (page_address_note.h).
 std::string PageAddressText(const AddressChoice& choice, const std::string& host,
                             const std::string& reply);

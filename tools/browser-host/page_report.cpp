@@ -51,14 +51,6 @@ bool ReadConnection(const nlohmann::json& object, std::optional<BrowserConnectio
   return true;
 }
 
-// `text` with every byte that is not printable ASCII as "?": the address
-// item's lines are ASCII, one field a line.
-std::string PrintableAscii(std::string text) {
-  for (char& c : text)
-    if (c < 0x20 || c > 0x7E) c = '?';
-  return text;
-}
-
 }  // namespace
 
 std::optional<PageReport> ParsePageReport(const std::string& json) {
@@ -88,5 +80,5 @@ std::optional<PageAnswers> AnswersFor(const PageReport& report, AddressChooser& 
   const std::string host = url->host;
   if (choice.source == AddressSource::kBrowser) url->host = DottedQuad(choice.address);
   const std::string reply = WindowInfoText({WithoutUserAndPort(*url), report.title});
-  return PageAnswers{reply, PageAddressText(choice, PrintableAscii(host), reply)};
+  return PageAnswers{reply, PageAddressText(choice, host, reply)};
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "page_address_note.h"
+
 constexpr const char* kFirefoxService = "Korvalin.Firefox";
 constexpr const char* kChromiumService = "Korvalin.Chromium";
 
@@ -19,11 +21,8 @@ constexpr const char* kChromiumService = "Korvalin.Chromium";
 // is the window the extension reports.
 constexpr const char* kPageQueryTopic = "WWW_GetWindowInfo";
 constexpr const char* kMostRecentWindowItem = "0xFFFFFFFF";
-
-// A second item, which Korvalin never asks: how the reply's host was
-// chosen (PageAddressText), for korvalin-check. The host answers it
-// whenever it answers the page query.
-constexpr const char* kPageAddressItem = "Korvalin.PageAddress";
+// The host also answers kPageAddressItem (page_address_note.h) whenever it
+// answers the page query.
 
 // The service for the browser that started the host with `args` (the
 // arguments after the program's name): Firefox passes the path of the host

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Unit1_core.h"
+#include "address_check.h"
 #include "options.h"
 #include "platform/cp1251.h"
 #include "platform/error_box_text.h"
@@ -66,10 +67,16 @@ int Report(const Output& out, bool start_programs) {
   LoadedWindow loaded;
   Load(loaded);
   TickReport tick = RunTick(loaded.window, start_programs);
+  AddressCheck address = CheckAddress(tick, loaded.window);
+  // The page changed between the two questions: once more, both.
+  if (address.changed) {
+    tick = RunTick(loaded.window, start_programs);
+    address = CheckAddress(tick, loaded.window);
+  }
   for (AskedBrowser& asked : tick.browsers)
     if (asked.outcome == BrowserOutcome::kNoServer) asked.chain = FollowChain(asked.service);
   out.Print("\n" + BrowserListText(list, loaded.range_loaded, out.Style()) + "\n" +
-            TickText(tick, out.Style()));
+            TickText(tick, out.Style()) + AddressCheckText(tick, address, out.Style()));
   const bool fine = ranges.Loads() && !list.file_error && tick.ShowsVerdict();
   return fine ? kAllFine : kProblem;
 }
@@ -118,8 +125,10 @@ std::string Clock() {
   auto next = std::chrono::steady_clock::now();
   for (;;) {
     const TickReport tick = RunTick(loaded.window, start_programs);
-    const std::string line = TickLine(tick, ReportStyle{});
-    if (line != last) out.Print(Clock() + "  " + TickLine(tick, out.Style()) + "\n");
+    const std::string address = AddressCheckBrief(CheckAddress(tick, loaded.window));
+    const std::string suffix = address.empty() ? "" : " (" + address + ")";
+    const std::string line = TickLine(tick, ReportStyle{}) + suffix;
+    if (line != last) out.Print(Clock() + "  " + TickLine(tick, out.Style()) + suffix + "\n");
     last = line;
     // As the window's timer: a tick a second, at once after a longer one.
     next += std::chrono::seconds(1);
