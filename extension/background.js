@@ -116,9 +116,11 @@ function createAddressWatch(api, clock, changed) {
     }
   }
 
-  // The response that brought the document `tab` shows, or null.
+  // The response that brought the document `tab` shows, or null. A new tab
+  // whose first document has not come yet (its address empty, Chromium's
+  // pendingUrl set) shows none, and leaves the response waiting for it.
   function connectionFor(tab) {
-    if (!tab || typeof tab.id !== "number") return null;
+    if (!tab || typeof tab.id !== "number" || !tab.url) return null;
     const url = withoutFragment(tab.url);
     let shown = documents.get(tab.id);
     if (!shown || shown.url !== url) {

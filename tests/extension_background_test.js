@@ -593,6 +593,15 @@ test("the response that brought the document in front, in every order the browse
           b.respond(11, D, { ip: "10.0.0.6" });
         },
         { ip: "10.0.0.6", fromCache: false, proxySetting: "system" }],
+      ["Chromium: a new tab's response, the tab in front still empty, then its document",
+        async (b) => {
+          b.windows[1].push({ id: 13, url: "", pendingUrl: D, title: "", active: false });
+          b.respond(13, D, { ip: "10.0.0.4" });
+          b.activate(1, 13); // the new tab in front before its document came
+          await settle();
+          b.update(1, 13, { url: D, title: "T" });
+        },
+        { ip: "10.0.0.4", fromCache: false, proxySetting: "system" }],
       ["another tab's response changes nothing here",
         (b) => { b.respond(12, D, { ip: "10.0.0.7" }); shows(b, D); }, null],
       ["a response of no tab (the browser's own) is not kept",
@@ -602,7 +611,7 @@ test("the response that brought the document in front, in every order the browse
       await t.test(what, async () => {
         const browser = await started(twoWindows({ family }));
         browser.take();
-        act(browser);
+        await act(browser);
         await settle();
         const connection = lastConnection(browser);
         if (connection) delete connection.id;

@@ -26,8 +26,10 @@ BINARY = shutil.which("chromium") or "/usr/bin/chromium"
 QUIET_FLAGS = [
     "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--no-default-browser-check", "--no-proxy-server",
+    "--no-default-browser-check",
 ]
+# Never through a proxy, unless a test sets one up.
+DIRECT = "--no-proxy-server"
 HEADLESS = "--headless=new"
 
 START_TIMEOUT = 30.0
@@ -41,13 +43,15 @@ class Chromium:
     """The browser on a Desktop, showing `url` in a profile directory of its
     own (`profile`: a fresh one, or the directory given); `flags` add to the
     quiet ones, `headless` False gives it real windows on the desktop's
-    display."""
+    display; `direct` False lets it follow the system's proxy settings."""
 
-    def __init__(self, desktop, url, name="chromium", headless=True, flags=(), profile=None):
+    def __init__(self, desktop, url, name="chromium", headless=True, flags=(), profile=None,
+                 direct=True):
         self.profile = profile or desktop.make_dir(f"{name}-profile")
         os.makedirs(self.profile, exist_ok=True)
         self.process = desktop.spawn(
-            [BINARY, *QUIET_FLAGS, *([HEADLESS] if headless else []), *flags,
+            [BINARY, *QUIET_FLAGS, *([DIRECT] if direct else []), *([HEADLESS] if headless else []),
+             *flags,
              "--remote-debugging-port=0", f"--user-data-dir={self.profile}", url], name=name)
         self.port = wait_until(self._active_port, START_TIMEOUT,
                                what="Chromium to write DevToolsActivePort")
@@ -140,7 +144,8 @@ def page_screenshot(desktop, url, path, size=(480, 270)):
     """A picture of the page at `url`, taken by a second headless Chromium
     in a profile of its own."""
     profile = desktop.make_dir(f"shot-profile-{os.path.basename(path)}")
-    subprocess.run([BINARY, *QUIET_FLAGS, HEADLESS, f"--user-data-dir={profile}", "--hide-scrollbars",
+    subprocess.run([BINARY, *QUIET_FLAGS, DIRECT, HEADLESS, f"--user-data-dir={profile}",
+                    "--hide-scrollbars",
                     f"--window-size={size[0]},{size[1]}", f"--screenshot={path}", url],
                    env=desktop.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
                    check=True)

@@ -31,8 +31,9 @@ class FirefoxMoves:
     add-on installed for good, as Firefox ESR does once the person has
     turned off its check for Mozilla's signature."""
 
-    def __init__(self, desktop, installed, for_good=False, headless=True):
+    def __init__(self, desktop, installed, for_good=False, headless=True, prefs=None):
         prefs = {
+            **(prefs or {}),
             "extensions.webextensions.uuids": json.dumps({FIREFOX_ID: ADDON_UUID}),
             # Plain http pages stay plain: no attempt at https first.
             "dom.security.https_first": False,
@@ -51,9 +52,10 @@ class FirefoxMoves:
     def current_tab(self):
         return self.firefox.current()
 
-    def open_tab(self, url, kind="tab"):
+    def open_tab(self, url, kind="tab", loaded=None):
         """Opens `url` in a new tab in front (or a new window, `kind`
-        "window"); gives the handle of that tab."""
+        "window"); gives the handle of that tab. Navigating waits for the
+        page, wherever it leads (`loaded` is for Chromium)."""
         tab = self.firefox.new_window(kind)
         self.firefox.switch_to(tab)
         self.firefox.navigate(url)
@@ -93,6 +95,17 @@ class FirefoxMoves:
         self.firefox.command("WebDriver:CloseWindow")
         self.firefox.switch_to(back_to)
 
+    def set_prefs(self, prefs):
+        """Sets preferences as Firefox's settings pages do, at once."""
+        self.firefox.command("Marionette:SetContext", {"value": "chrome"})
+        try:
+            for name, value in prefs.items():
+                kind = {bool: "Bool", int: "Int", str: "String"}[type(value)]
+                self.firefox.script(f"Services.prefs.set{kind}Pref(arguments[0], arguments[1])",
+                                    [name, value])
+        finally:
+            self.firefox.command("Marionette:SetContext", {"value": "content"})
+
     def quit(self):
         self.firefox.quit()
 
@@ -112,24 +125,27 @@ class ChromiumMoves:
     """What a person does in Chromium, through its DevTools endpoint and, for
     the focus of its real windows, the window manager."""
 
-    def __init__(self, desktop, installed, headless):
+    def __init__(self, desktop, installed, headless, flags=(), more_extensions=(), direct=True):
         self.desktop = desktop
         # Chromium reads host manifests in its profile's directory: here the
         # default one of the desktop's fresh home, where the install put it.
+        extensions = ",".join([installed.chromium_folder, *more_extensions])
         self.chromium = Chromium(
             desktop, FIRST.url, headless=headless, profile=installed.chromium_profile,
-            flags=[f"--load-extension={installed.chromium_folder}",
+            direct=direct,
+            flags=[f"--load-extension={extensions}",
                    "--ignore-certificate-errors", "--disable-features=HttpsUpgrades",
-                   *([] if headless else WINDOW_FLAGS)])
+                   *([] if headless else WINDOW_FLAGS), *flags])
         self.chromium.wait_for_page(FIRST.url, FIRST.title)
 
     def current_tab(self):
         return self.chromium.pages()[0]["id"]
 
-    def open_tab(self, url):
-        """Opens `url` in a new tab in front and waits until it has loaded."""
+    def open_tab(self, url, loaded=None):
+        """Opens `url` in a new tab in front and waits until it has loaded
+        (at `loaded`, where the server sends the browser on)."""
         tab = self.chromium.open(url)
-        wait_until(lambda: self._loaded(tab, url), 20, what=f"Chromium to load {url}")
+        wait_until(lambda: self._loaded(tab, loaded or url), 20, what=f"Chromium to load {url}")
         return tab
 
     def _loaded(self, tab, url):
