@@ -13,7 +13,8 @@ then say:
 - a proxy inside the region, set as a person sets one: the window never
   shows the proxy's address.
 
-One browser start serves every case.
+One browser start serves every case. KORVALIN_E2E_DOC_DIR=DIR also saves
+korvalin-check's reports there, as DIR/address-check-N.txt.
 """
 
 import os
@@ -21,7 +22,7 @@ import time
 
 from address_network import IPV6_ADDRESS, Proxy, Redirect, WebServers, add_namespace_addresses
 from address_network import Page as Served
-from extension_case import FOLLOW_TIMEOUT, SECOND, SECURE, ExtensionTest, Page
+from extension_case import DOC_DIR, FOLLOW_TIMEOUT, SECOND, SECURE, ExtensionTest, Page
 from korvalin import INSIDE, OUTSIDE
 from waiting import WaitTimeout
 
@@ -82,6 +83,11 @@ class AddressTest(ExtensionTest):
         process = self.desktop.spawn([CHECK], cwd=self.app.workdir, name="korvalin-check",
                                      env={"DISPLAY": None})
         self.assertEqual(process.wait_exit(60), 0, process.output())
+        if DOC_DIR:
+            self.reports = getattr(self, "reports", 0) + 1
+            os.makedirs(DOC_DIR, exist_ok=True)
+            with open(os.path.join(DOC_DIR, f"address-check-{self.reports}.txt"), "w") as f:
+                f.write(process.output())
         return process.output()
 
     def assert_check_says(self, what, *pieces):

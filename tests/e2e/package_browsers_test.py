@@ -4,7 +4,8 @@ private mount namespace (unpacked_install.py), beside another package's
 Chromium extension. Debian's firefox-esr, in a new profile, and
 /usr/bin/chromium (the wrapper, which reads /etc/chromium.d), in a new
 profile, start with no extension flag and nothing put into the profile; each
-starts the package's host and the window shows the page in front, and
+starts the package's host and the window shows the page in front, judged
+by the address the browser reached (korvalin-check says so), and
 Chromium loads the other package's extension too. Then the package is
 removed, its configuration files staying as `apt remove` leaves them: the
 browsers start no host and the window stays empty, while the other
@@ -31,7 +32,7 @@ if __name__ == "__main__":
 
 from chromium import Chromium  # noqa: E402
 from extension_browsers import WINDOW_FLAGS  # noqa: E402
-from extension_case import BUILD_DIR, EMPTY_SECONDS, FIRST, ExtensionTest  # noqa: E402
+from extension_case import BUILD_DIR, EMPTY_SECONDS, FIRST, SECOND, ExtensionTest  # noqa: E402
 from firefox import Firefox  # noqa: E402
 from unpacked_install import UnpackedInstall  # noqa: E402
 from waiting import wait_until  # noqa: E402
@@ -132,6 +133,17 @@ class PackagedBrowsersTest(ExtensionTest):
         pages = [p["url"] for p in chromium.pages()]
         self.assertFalse([url for url in pages if "extensions" in url], pages)
 
+    def assert_browsers_own_address(self, app, page, what):
+        """The package's korvalin-check says the verdict is about the
+        address the browser reached for `page`: the extension got the
+        access it asks for with no click."""
+        check = self.desktop.spawn(["/usr/bin/korvalin-check"], cwd=app.workdir,
+                                   name="korvalin-check", env={"DISPLAY": None})
+        self.assertEqual(check.wait_exit(60), 0, check.output())
+        self.assertIn(f'the browser\'s own connection to "{page.name}": the browser reached the '
+                      f"server at {page.address} itself", check.output(), what)
+        self.note(f"{what}: the verdict is about the browser's own connection")
+
     def quit_browser(self, browser):
         browser.quit()
         wait_until(lambda: not self.hosts(), 20, what="the host to end")
@@ -143,11 +155,17 @@ class PackagedBrowsersTest(ExtensionTest):
         firefox = self.start_firefox("firefox")
         self.assert_window_shows(app, FIRST, "Firefox ESR, package installed")
         self.assertEqual(len(self.hosts()), 1)
+        self.assert_browsers_own_address(app, FIRST, "Firefox ESR, package installed")
         self.quit_browser(firefox)
 
         chromium = self.start_chromium("chromium")
         self.assert_window_shows(app, FIRST, "Chromium, package installed")
         self.assertEqual(len(self.hosts()), 1)
+        # The page Chromium starts with may load before the extension
+        # listens; the next one is told of.
+        chromium.open(SECOND.url)
+        self.assert_window_shows(app, SECOND, "Chromium, a second page")
+        self.assert_browsers_own_address(app, SECOND, "Chromium, package installed")
         self.assert_workers(chromium, {"background.js", "other.js"}, "Chromium, installed")
         self.quit_browser(chromium)
 
