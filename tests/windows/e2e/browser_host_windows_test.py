@@ -210,9 +210,36 @@ class GivesTheServerOfTheAddress(HostCase):
         self.send(host, report("http://inside.example@outside.example/p", "t"))
         expected = reply_text("http://outside.example/p", "t")
         self.assertEqual(self.wait_for_reply(CHROMIUM, expected), expected)
+        # The port goes too: Korvalin looks the host up as it stands.
         self.send(host, report("http://user:pw@10.0.0.3:8080/p?q=a@b", "t"))
-        expected = reply_text("http://10.0.0.3:8080/p?q=a@b", "t")
+        expected = reply_text("http://10.0.0.3/p?q=a@b", "t")
         self.assertEqual(self.wait_for_reply(CHROMIUM, expected), expected)
+
+
+    def test_the_browsers_own_address_by_the_same_rule_as_on_linux(self):
+        # Firefox says it went to the server itself: its address is the
+        # host. Chromium under its "system" setting follows the Internet
+        # Settings, which in a new account look for a proxy on the network:
+        # the name stays. The second item tells korvalin-check why.
+        cases = (
+            (FIREFOX, FIREFOX_ARGS, {"proxy": "direct"}, "http://10.0.0.14/p",
+             b"source=browser\nreason=none\nhost=anders.example\nbrowser-address=10.0.0.14\n"),
+            (CHROMIUM, CHROMIUM_ARGS, {"proxySetting": "system"}, "http://anders.example/p",
+             b"source=lookup\nreason=proxy\nhost=anders.example\nbrowser-address=10.0.0.14\n"),
+        )
+        for service, args, proxy, url, note_start in cases:
+            host = self.start_host(service, args)
+            connection = {"id": "1", "ip": "10.0.0.14", "fromCache": False, **proxy}
+            self.send(host, report("http://anders.example:8080/p", "t", connection=connection))
+            expected = reply_text(url, "t")
+            self.assertEqual(self.wait_for_reply(service, expected), expected)
+            code, facts = wintool("ask", service, TOPIC, "Korvalin.PageAddress")
+            self.assertEqual(code, 0, facts)
+            note = bytes.fromhex(facts["reply_hex"])
+            self.assertTrue(note.startswith(note_start), note)
+            self.assertTrue(note.endswith(b"\nreply=" + expected), note)
+            host.process.stdin.close()
+            host.process.wait(20)
 
 
 if __name__ == "__main__":
