@@ -17,48 +17,29 @@ closed (the floor there: none).
                   [--quiet-seconds S]
 """
 
-import argparse
-import math
 import os
 import random
 import statistics
 import sys
 import time
 
-_HERE = os.path.dirname(os.path.abspath(__file__))
-_REPO = os.path.dirname(_HERE)
-sys.path.insert(0, os.path.join(_REPO, "tests", "e2e"))
-sys.path.insert(0, _HERE)
-
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser_bench import SERVICES, nearest_rank, parse_options, start  # noqa: E402
 from proc_stats import Snapshot  # noqa: E402
 
-SERVICES = {"firefox": "Korvalin.Firefox", "chromium": "Korvalin.Chromium"}
 POLL_SECONDS = 0.005
 
 
 def main():
-    options = parse_options()
-    os.environ.setdefault("KORVALIN_BIN", os.path.join(options.build, "src", "korvalin"))
-    os.environ.setdefault("KORVALIN_BUILD_DIR", options.build)
-    # Imported once the environment names the programs, which it reads.
-    from extension_case import rerun_in_private_network
-    rerun_in_private_network(__file__)
-    families = list(SERVICES) if options.browser == "both" else [options.browser]
+    options = parse_options(__doc__, lambda parser: (
+        parser.add_argument("--switches", type=int, default=20),
+        parser.add_argument("--quiet-seconds", type=float, default=60.0),
+    ))
+    families = start(options, __file__)
     print(f"tab switch to verdict, {options.switches} switches; host over "
           f"{options.quiet_seconds:g} s without browser events")
     for family in families:
         report(family, run(family, options))
-
-
-def parse_options():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", default=os.path.join(_REPO, "build"))
-    parser.add_argument("--browser", choices=[*SERVICES, "both"], default="both")
-    parser.add_argument("--switches", type=int, default=20)
-    parser.add_argument("--quiet-seconds", type=float, default=60.0)
-    options = parser.parse_args()
-    options.build = os.path.abspath(options.build)
-    return options
 
 
 def run(family, options):
@@ -116,12 +97,6 @@ def quiet(pid, seconds):
     time.sleep(seconds)
     after = Snapshot(pid)
     return (after.cpu_ns - before.cpu_ns) / 1e6, after.voluntary - before.voluntary
-
-
-def nearest_rank(values, fraction):
-    """The smallest value that at least `fraction` of the values do not exceed."""
-    ordered = sorted(values)
-    return ordered[max(0, math.ceil(len(ordered) * fraction) - 1)]
 
 
 def report(family, figures):

@@ -2,8 +2,8 @@
 # Builds everything, then runs the benchmarks: korvalin-bench (routines and
 # the page query beside their floors), the whole-program bench (the
 # program beside the smallest Qt window), the browser host's idle cost and
-# the tab-switch bench (real browsers with the extension beside the
-# program), all in a private network namespace whose names come from
+# the tab-switch and address-watch benches (real browsers with the
+# extension beside the program), all in a private network namespace whose names come from
 # tests/private_net/hosts alone. Prints the
 # tables and the ratios to their floors; the raw figures stay in
 # build/bench/results/. doc/performance.md says what each figure means.
@@ -25,6 +25,7 @@ if ((quick)); then
   whole_args=(--startups 2 --idle-seconds 5 --soak-ticks 500)
   host_args=(--seconds 5)
   switch_args=(--switches 4 --quiet-seconds 5)
+  address_args=(--loads 4 --cpu-loads 10)
 else
   # Repetitions in random order, so a change in the machine's load falls on
   # every benchmark alike rather than on one beside its floor.
@@ -33,6 +34,7 @@ else
   whole_args=()
   host_args=()
   switch_args=()
+  address_args=()
 fi
 
 echo "korvalin-bench: running (its own output goes to $results/korvalin-bench.txt)"
@@ -49,3 +51,6 @@ tests/private_net/run.sh /usr/bin/python3 bench/browser_host_idle.py --build bui
 echo "tab-switch bench: real Firefox and Chromium with the extension (about five minutes)"
 tests/private_net/run.sh /usr/bin/python3 bench/tab_switch.py --build build "${switch_args[@]}" \
   | tee "$results/tab-switch.txt"
+echo "address-watch bench: real Firefox and Chromium, page loads to the browser's address (about six minutes)"
+tests/private_net/run.sh /usr/bin/python3 bench/address_watch.py --build build "${address_args[@]}" \
+  | tee "$results/address-watch.txt"

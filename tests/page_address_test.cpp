@@ -15,29 +15,30 @@ namespace {
 using Source = AddressSource;
 using Reason = LookupReason;
 
+// A connection told by `id`, from `ip`.
+BrowserConnection Told(const char* id, const char* ip, bool from_cache) {
+  BrowserConnection connection;
+  connection.id = id;
+  connection.ip = ip;
+  connection.from_cache = from_cache;
+  return connection;
+}
+
+// As Firefox tells it: the proxy used, per response.
 BrowserConnection Firefox(const char* ip, const char* proxy, bool from_cache = false) {
-  BrowserConnection connection;
-  connection.id = "6";
-  connection.ip = ip;
+  BrowserConnection connection = Told("6", ip, from_cache);
   connection.proxy = proxy;
-  connection.from_cache = from_cache;
   return connection;
 }
 
+// As Chromium tells it: its proxy setting's mode.
 BrowserConnection Chromium(const char* ip, const char* setting, bool from_cache = false) {
-  BrowserConnection connection;
-  connection.id = "7";
-  connection.ip = ip;
+  BrowserConnection connection = Told("7", ip, from_cache);
   connection.proxy_setting = setting;
-  connection.from_cache = from_cache;
   return connection;
 }
 
-BrowserConnection Silent(const char* ip) {
-  BrowserConnection connection;
-  connection.ip = ip;
-  return connection;
-}
+BrowserConnection Silent(const char* ip) { return Told("", ip, false); }
 
 struct Case {
   const char* what;

@@ -17,7 +17,7 @@ import subprocess
 import threading
 from urllib.parse import urlsplit
 
-from pages import page_html
+from pages import page_html, start_server
 
 # An IPv6 address of the namespace for the pages reached over IPv6. The
 # browsers use IPv6 only where the system has a global IPv6 address and a
@@ -76,26 +76,14 @@ def _handler(routes):
     return Handler
 
 
-class _Ipv6Server(http.server.ThreadingHTTPServer):
-    address_family = socket.AF_INET6
-
-
 class WebServers:
     """One server on each (address, port) of `sites` = {(address, port):
     {path: Page or Redirect}} (the path "*" for any other), or with `tls` (a
     server SSLContext) HTTPS."""
 
     def __init__(self, sites, tls=None):
-        self._servers = []
-        for (address, port), routes in sites.items():
-            kind = _Ipv6Server if ":" in address else http.server.ThreadingHTTPServer
-            server = kind((address, port), _handler(routes))
-            if tls:
-                server.socket = tls.wrap_socket(server.socket, server_side=True,
-                                                do_handshake_on_connect=False)
-            server.daemon_threads = True
-            threading.Thread(target=server.serve_forever, daemon=True).start()
-            self._servers.append(server)
+        self._servers = [start_server(address, port, _handler(routes), tls)
+                         for (address, port), routes in sites.items()]
 
     def close(self):
         for server in self._servers:

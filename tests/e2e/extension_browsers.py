@@ -31,7 +31,8 @@ class FirefoxMoves:
     add-on installed for good, as Firefox ESR does once the person has
     turned off its check for Mozilla's signature."""
 
-    def __init__(self, desktop, installed, for_good=False, headless=True, prefs=None):
+    def __init__(self, desktop, installed, for_good=False, headless=True, prefs=None,
+                 addon=None, name="firefox"):
         prefs = {
             **(prefs or {}),
             "extensions.webextensions.uuids": json.dumps({FIREFOX_ID: ADDON_UUID}),
@@ -41,12 +42,12 @@ class FirefoxMoves:
         }
         if for_good:
             prefs["xpinstall.signatures.required"] = False
-        self.firefox = Firefox(desktop, prefs=prefs, headless=headless)
+        self.firefox = Firefox(desktop, prefs=prefs, headless=headless, name=name)
         if not headless:
             # Below Korvalin's window, so that a picture shows both.
             self.firefox.command("WebDriver:SetWindowRect",
                                  {"x": 0, "y": 200, "width": 760, "height": 560})
-        self.firefox.install_addon(installed.xpi, temporary=not for_good)
+        self.firefox.install_addon(addon or installed.xpi, temporary=not for_good)
         self.firefox.navigate(FIRST.url)
 
     def current_tab(self):
@@ -125,11 +126,12 @@ class ChromiumMoves:
     """What a person does in Chromium, through its DevTools endpoint and, for
     the focus of its real windows, the window manager."""
 
-    def __init__(self, desktop, installed, headless, flags=(), more_extensions=(), direct=True):
+    def __init__(self, desktop, installed, headless, flags=(), more_extensions=(), direct=True,
+                 folder=None):
         self.desktop = desktop
         # Chromium reads host manifests in its profile's directory: here the
         # default one of the desktop's fresh home, where the install put it.
-        extensions = ",".join([installed.chromium_folder, *more_extensions])
+        extensions = ",".join([folder or installed.chromium_folder, *more_extensions])
         self.chromium = Chromium(
             desktop, FIRST.url, headless=headless, profile=installed.chromium_profile,
             direct=direct,

@@ -10,6 +10,7 @@ test, which the browser is told to accept.
 import html
 import http.server
 import os
+import socket
 import ssl
 import subprocess
 import threading
@@ -39,6 +40,26 @@ def self_signed_tls(desktop, name):
     return context
 
 
+class _Ipv6Server(http.server.ThreadingHTTPServer):
+    address_family = socket.AF_INET6
+
+
+def start_server(address, port, handler, tls=None):
+    """A threading web server on `address` (IPv4 or IPv6) and `port` with
+    `handler`, over TLS with `tls` (a server SSLContext); it serves until
+    shut down."""
+    kind = _Ipv6Server if ":" in address else http.server.ThreadingHTTPServer
+    server = kind((address, port), handler)
+    if tls:
+        # The handshake happens on the first read, in the thread of its
+        # connection, so a slow client never holds up the others.
+        server.socket = tls.wrap_socket(server.socket, server_side=True,
+                                        do_handshake_on_connect=False)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
 class PageServers:
     """One web server on each loopback address named in `pages` =
     {(address, path): title or (title, script)}: HTTP on port 80, or with
@@ -52,15 +73,7 @@ class PageServers:
             shown = (names or {}).get(address, address)
             served = {path: _page(page, f"{scheme}://{shown}{path}")
                       for (a, path), page in pages.items() if a == address}
-            server = http.server.ThreadingHTTPServer((address, port), _handler(served))
-            if tls:
-                # The handshake happens on the first read, in the thread of its
-                # connection, so a slow client never holds up the others.
-                server.socket = tls.wrap_socket(server.socket, server_side=True,
-                                                do_handshake_on_connect=False)
-            server.daemon_threads = True
-            threading.Thread(target=server.serve_forever, daemon=True).start()
-            self._servers.append(server)
+            self._servers.append(start_server(address, port, _handler(served), tls))
 
     def close(self):
         for server in self._servers:
