@@ -46,7 +46,8 @@ PolicyStep OwnFileOn(const std::string& path, const std::string& template_path) 
   if (!others.empty())
     return Refused(others.front() + " sets " + kExtensionSettings +
                    " too, and the browser would take only one of the two files' entries: "
-                   "add Korvalin's from " + template_path + " to it by hand");
+                   "add Korvalin's from " +
+                   template_path + " to it by hand");
 
   auto current = ReadPolicyBytes(path);
   if (const std::string* bytes = std::get_if<std::string>(&current); bytes && *bytes == ours)
@@ -60,7 +61,8 @@ PolicyStep OwnFileOff(const std::string& path) {
   if (std::holds_alternative<FileMissing>(current) && !IsSymlink(path))
     return Done("not in force: no " + path);
   if (std::optional<FileError> error = RemoveFile(path)) return Refused(error->message);
-  return Done("taken away: " + path + " removed (the browser forgets the policy when it starts "
+  return Done("taken away: " + path +
+              " removed (the browser forgets the policy when it starts "
               "next)");
 }
 
@@ -79,8 +81,8 @@ PolicyStep MergedFileOn(const std::string& path, const std::string& template_pat
   auto read = ReadPolicyJson(path);
   if (const FileError* error = std::get_if<FileError>(&read))
     return Refused(error->message + "; nothing changed");
-  PolicyJson file = std::holds_alternative<FileMissing>(read) ? PolicyJson::object()
-                                                              : std::get<PolicyJson>(read);
+  PolicyJson file =
+      std::holds_alternative<FileMissing>(read) ? PolicyJson::object() : std::get<PolicyJson>(read);
   if (!file.is_object()) return Refused(path + ": not a JSON object; nothing changed");
   if (HoldsPolicy(file, std::get<PolicyJson>(ours))) return Done("in force already: " + path);
   if (std::optional<PolicyConflict> conflict = MergePolicy(file, std::get<PolicyJson>(ours)))
@@ -100,9 +102,9 @@ PolicyStep MergedFileOff(const std::string& path, const std::string& template_pa
   if (const FileError* error = std::get_if<FileError>(&read))
     return Refused(error->message + "; nothing changed");
   PolicyJson file = std::get<PolicyJson>(read);
-  if (!HoldsAnyOfPolicy(file, std::get<PolicyJson>(ours)))
-    return Done("not in force: no entry of Korvalin's in " + path);
   RemovePolicy(file, std::get<PolicyJson>(ours));
+  if (file == std::get<PolicyJson>(read))
+    return Done("not in force: no entry of Korvalin's, as it wrote it, in " + path);
   // A file left with no policy at all is none: it goes, unless it is a
   // link to a file kept elsewhere.
   if (file.empty() && !IsSymlink(path)) {

@@ -104,8 +104,7 @@ std::optional<FileError> ReplaceFile(const std::string& path, const std::string&
     return error;
   };
   if (fchmod(fd.Get(), mode) != 0) return give_up(Failed(temporary, "cannot set the mode", errno));
-  if (std::optional<FileError> error = WriteAll(fd.Get(), bytes, temporary))
-    return give_up(*error);
+  if (std::optional<FileError> error = WriteAll(fd.Get(), bytes, temporary)) return give_up(*error);
   if (fsync(fd.Get()) != 0) return give_up(Failed(temporary, "cannot flush", errno));
   if (rename(temporary.c_str(), target.c_str()) != 0)
     return give_up(Failed(target, "cannot replace", errno));

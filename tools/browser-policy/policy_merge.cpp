@@ -44,19 +44,13 @@ void Add(PolicyJson& into, const PolicyJson& ours) {
   }
 }
 
-// Counts ours's entries that `in` holds with ours's value, and those it
-// does not, leaf by leaf.
-void CountHeld(const PolicyJson& in, const PolicyJson& ours, int& held, int& missing) {
-  for (const auto& [name, value] : ours.items()) {
-    const bool has = in.is_object() && in.contains(name);
-    if (value.is_object() && !value.empty()) {
-      CountHeld(has ? in[name] : PolicyJson::object(), value, held, missing);
-    } else if (has && in[name] == value) {
-      ++held;
-    } else {
-      ++missing;
-    }
-  }
+// An object of plain values ({"Value": false, "Status": "locked"}) is one
+// entry: taken out whole, or, with one of its values changed, kept whole.
+bool IsEntry(const PolicyJson& value) {
+  if (!value.is_object()) return true;
+  for (const auto& [name, inner] : value.items())
+    if (inner.is_object()) return false;
+  return true;
 }
 
 }  // namespace
@@ -72,24 +66,22 @@ void RemovePolicy(PolicyJson& from, const PolicyJson& ours) {
   for (const auto& [name, value] : ours.items()) {
     const auto found = from.find(name);
     if (found == from.end()) continue;
-    if (value.is_object() && found->is_object()) {
+    if (*found == value) {
+      from.erase(found);
+    } else if (!IsEntry(value) && found->is_object()) {
       const bool was_empty = found->empty();
       RemovePolicy(*found, value);
-      if (found->empty() && !was_empty) from.erase(name);
-    } else if (*found == value) {
-      from.erase(name);
+      if (found->empty() && !was_empty) from.erase(found);
     }
   }
 }
 
 bool HoldsPolicy(const PolicyJson& in, const PolicyJson& ours) {
-  int held = 0, missing = 0;
-  CountHeld(in, ours, held, missing);
-  return missing == 0;
-}
-
-bool HoldsAnyOfPolicy(const PolicyJson& in, const PolicyJson& ours) {
-  int held = 0, missing = 0;
-  CountHeld(in, ours, held, missing);
-  return held > 0;
+  if (!in.is_object()) return false;
+  for (const auto& [name, value] : ours.items()) {
+    const auto found = in.find(name);
+    if (found == in.end()) return false;
+    if (value.is_object() ? !HoldsPolicy(*found, value) : *found != value) return false;
+  }
+  return true;
 }

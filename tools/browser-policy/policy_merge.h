@@ -26,13 +26,11 @@ struct PolicyConflict {
 std::optional<PolicyConflict> MergePolicy(PolicyJson& into, const PolicyJson& ours);
 
 // Takes out of `from` every entry of `ours` that `from` still holds with
-// ours's value, and every object that this leaves empty. An entry whose
-// value someone changed since stays, and so does an object that was empty
-// before.
+// ours's value, and every object that this leaves empty. An entry is a
+// plain value or an object of plain values ({"Value": false, "Status":
+// "locked"}); one that someone changed since (a value, or a value added)
+// stays whole, and so does an object that was empty before.
 void RemovePolicy(PolicyJson& from, const PolicyJson& ours);
 
 // Whether `in` holds every entry of `ours` with ours's value.
 bool HoldsPolicy(const PolicyJson& in, const PolicyJson& ours);
-
-// Whether `in` holds any entry of `ours` with ours's value.
-bool HoldsAnyOfPolicy(const PolicyJson& in, const PolicyJson& ours);

@@ -49,14 +49,12 @@ std::variant<PolicyOptions, flags::FlagError> ParsePolicyOptions(
       continue;
     }
     const PolicyPlace* place = FindPolicyPlace(arg);
-    if (!place)
-      return flags::FlagError{"no browser \"" + arg + "\": one of " + BrowserNames()};
+    if (!place) return flags::FlagError{"no browser \"" + arg + "\": one of " + BrowserNames()};
     if (std::find(options.places.begin(), options.places.end(), place) == options.places.end())
       options.places.push_back(place);
   }
   if (!have_action) return flags::FlagError{"on or off, and the browsers, are needed"};
-  if (options.places.empty())
-    return flags::FlagError{"name the browsers (" + BrowserNames() + ")"};
+  if (options.places.empty()) return flags::FlagError{"name the browsers (" + BrowserNames() + ")"};
   return options;
 }
 

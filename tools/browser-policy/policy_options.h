@@ -12,7 +12,7 @@
 struct PolicyOptions {
   enum class Action { kOn, kOff, kHelp, kVersion };
   Action action = Action::kHelp;
-  std::string root;  // put before every system path; "" for the machine
+  std::string root;                        // put before every system path; "" for the machine
   std::vector<const PolicyPlace*> places;  // each browser once, in the order named
 };
 

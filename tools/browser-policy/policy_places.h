@@ -11,7 +11,7 @@ enum class PolicyKind { kOwnFile, kMergedFile };
 struct PolicyPlace {
   const char* browser;  // as the command line names it
   PolicyKind kind;
-  const char* path;      // absolute, below the root the tool is given
+  const char* path;           // absolute, below the root the tool is given
   const char* template_name;  // below the installed policies folder
 };
 
