@@ -4,15 +4,13 @@
 # - extension/updates.xml, the update manifest that leads a Chromium-family
 #   browser to the CRX;
 # - policies/chromium/korvalin.json, the file for a Chromium-family
-#   browser's managed policy folder: the CRX installed by force, and the
-#   unpacked copy of the older ID blocked, so that a browser runs one copy;
+#   browser's managed policy folder: the CRX installed by force;
 # - policies/firefox/policies.json, the entries to merge into Firefox's one
 #   policies.json.
 # None of them is put in force here (korvalin-browser-policy does that).
 #
 # In: KORVALIN_DATA_DESTINATION (under the prefix, or absolute),
 # KORVALIN_POLICY_TEMPLATES, KORVALIN_CRX_EXTENSION_ID,
-# KORVALIN_CHROMIUM_EXTENSION_IDS (the unpacked folder's first),
 # KORVALIN_FIREFOX_EXTENSION_ID, KORVALIN_EXTENSION_VERSION.
 
 if(IS_ABSOLUTE "${KORVALIN_DATA_DESTINATION}")
@@ -46,7 +44,6 @@ endfunction()
 file_url("${data_dir}/extension/korvalin-page-watch.crx" KORVALIN_CRX_URL)
 file_url("${data_dir}/extension/korvalin-page-watch.xpi" KORVALIN_XPI_URL)
 file_url("${data_dir}/extension/updates.xml" KORVALIN_UPDATES_URL)
-list(GET KORVALIN_CHROMIUM_EXTENSION_IDS 0 KORVALIN_UNPACKED_EXTENSION_ID)
 
 foreach(template_and_file
         "${KORVALIN_POLICY_TEMPLATES}/../updates.xml.in:extension/updates.xml"
