@@ -39,8 +39,12 @@ PROGRAMS = (
     "korvalin-region.exe",
 )
 HOST_NAME = "korvalin.browser_host"
+# Its own name: a shared folder may hold another program's uninstall.exe.
+UNINSTALLER = "korvalin-uninstall.exe"
 FIREFOX_ID = "page-watch@korvalin.invalid"
-CHROMIUM_ORIGIN = "chrome-extension://mjnnghkcflnidaciebebciknmdcjcjbl/"
+# The unpacked folder's ID and the CRX's.
+CHROMIUM_ORIGINS = ["chrome-extension://mjnnghkcflnidaciebebciknmdcjcjbl/",
+                    "chrome-extension://coedinmoocgblnabbnicomnaomghefll/"]
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvalin"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 # Each browser's key for the user's native messaging hosts, and what the
@@ -48,11 +52,11 @@ RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 BROWSER_KEYS = (
     ("Firefox", r"HKCU\Software\Mozilla\NativeMessagingHosts", "allowed_extensions", [FIREFOX_ID]),
     ("Chrome", r"HKCU\Software\Google\Chrome\NativeMessagingHosts", "allowed_origins",
-     [CHROMIUM_ORIGIN]),
+     CHROMIUM_ORIGINS),
     ("Chromium", r"HKCU\Software\Chromium\NativeMessagingHosts", "allowed_origins",
-     [CHROMIUM_ORIGIN]),
+     CHROMIUM_ORIGINS),
     ("Edge", r"HKCU\Software\Microsoft\Edge\NativeMessagingHosts", "allowed_origins",
-     [CHROMIUM_ORIGIN]),
+     CHROMIUM_ORIGINS),
 )
 
 
@@ -157,7 +161,7 @@ class InstallerCase(KorvalinCase):
         self.assertIsNone(self.registry_value(UNINSTALL_KEY, "DisplayName"),
                           "the uninstaller had not finished when it ended")
         # Its own file goes a moment after it ended.
-        uninstaller = os.path.join(self.unix(instdir or self.instdir), "uninstall.exe")
+        uninstaller = os.path.join(self.unix(instdir or self.instdir), UNINSTALLER)
         self.assertTrue(wait_until(lambda: not os.path.exists(uninstaller), timeout=30),
                         "the uninstaller is left behind")
 
@@ -187,7 +191,7 @@ class InstallerCase(KorvalinCase):
             *PROGRAMS,
             f"{HOST_NAME}.firefox.json", f"{HOST_NAME}.chromium.json",
             "samples/Korvalin.txt", "samples/browsers.txt",
-            "extension/korvalin-page-watch.xpi", "uninstall.exe",
+            "extension/korvalin-page-watch.xpi", UNINSTALLER,
         } | {f"extension/chromium/{name}" for name in os.listdir(chromium_extension)}
 
     def start_menu_entry(self, name="Korvalin"):
@@ -265,7 +269,7 @@ class SilentInstall(InstallerCase):
         values = {name: self.registry_value(UNINSTALL_KEY, name)
                   for name in ("DisplayName", "DisplayVersion", "UninstallString",
                                "QuietUninstallString", "InstallLocation")}
-        uninstaller = self.instdir + r"\uninstall.exe"
+        uninstaller = self.instdir + "\\" + UNINSTALLER
         self.assertEqual(values, {
             "DisplayName": "Korvalin", "DisplayVersion": "2.0.0",
             "UninstallString": f'"{uninstaller}"',
