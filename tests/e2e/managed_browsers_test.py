@@ -26,7 +26,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -93,12 +92,6 @@ class ManagedBrowsersTest(ExtensionTest):
         self.note(f"korvalin-browser-policy {' '.join(args)}: {done.stdout.strip()}")
         self.assertEqual(done.returncode, 0, done.stderr)
         return done.stdout
-
-    def assert_no_host_for(self, seconds, what):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            self.assertEqual(self.hosts(), [], f"{what}: a host started")
-            time.sleep(0.25)
 
     def extension_workers(self, chromium):
         return sorted(t["url"] for t in chromium.devtools("/json/list")

@@ -174,6 +174,18 @@ class InstallerCase(KorvalinCase):
         self.assertTrue(wait_until(lambda: not os.path.exists(uninstaller), timeout=30),
                         "the uninstaller is left behind")
 
+    def assert_host_serves(self, service, host_path, *args, env=None):
+        """The host, started as a browser starts it, offers `service` and
+        ends with 0 once its stdin closes."""
+        host = self.start(host_path, *args, stdin=subprocess.PIPE, env=env)
+
+        def serves():
+            return wintool("ask", service, "WWW_GetWindowInfo", "0xFFFFFFFF",
+                           prefix=self.prefix)[1].get("connected") == "1"
+        self.assertTrue(wait_until(serves, timeout=20), f"{host_path} offers no {service}")
+        host.process.stdin.close()
+        self.assertEqual(host.wait(timeout=20), 0)
+
     def registry_value(self, key, name=None):
         """The value `name` (None: the default value) of `key`, or None."""
         args = ["reg", "query", key] + (["/v", name] if name else ["/ve"])
@@ -264,14 +276,7 @@ class SilentInstall(InstallerCase):
         with open(self.unix(manifest_path), encoding="utf-8") as f:
             host_path = ntpath.join(ntpath.dirname(manifest_path), json.load(f)["path"])
         # Firefox gives the manifest's path and the extension's id.
-        host = self.start(host_path, manifest_path, FIREFOX_ID, stdin=subprocess.PIPE)
-
-        def serves():
-            return wintool("ask", "Korvalin.Firefox", "WWW_GetWindowInfo", "0xFFFFFFFF",
-                           prefix=self.prefix)[1].get("connected") == "1"
-        self.assertTrue(wait_until(serves, timeout=20), "the installed host offers no service")
-        host.process.stdin.close()
-        self.assertEqual(host.wait(timeout=20), 0)
+        self.assert_host_serves("Korvalin.Firefox", host_path, manifest_path, FIREFOX_ID)
 
     def test_registers_its_uninstaller_and_a_start_menu_entry_to_the_launcher(self):
         self.install()
@@ -555,15 +560,8 @@ class AllUsers(InstallerCase):
         manifest_path = self.browsers_manifest(BROWSER_KEYS[1][1])
         with open(self.unix(manifest_path), encoding="utf-8") as f:
             host_path = ntpath.join(ntpath.dirname(manifest_path), json.load(f)["path"])
-        host = self.start(host_path, CHROMIUM_ORIGINS[1], "--parent-window=0",
-                          stdin=subprocess.PIPE, env={"USER": "other", "LOGNAME": "other"})
-
-        def serves():
-            return wintool("ask", "Korvalin.Chromium", "WWW_GetWindowInfo", "0xFFFFFFFF",
-                           prefix=self.prefix)[1].get("connected") == "1"
-        self.assertTrue(wait_until(serves, timeout=20), "the machine's host offers no service")
-        host.process.stdin.close()
-        self.assertEqual(host.wait(timeout=20), 0)
+        self.assert_host_serves("Korvalin.Chromium", host_path, CHROMIUM_ORIGINS[1],
+                                "--parent-window=0", env={"USER": "other", "LOGNAME": "other"})
         self.assertTrue(os.path.isdir(per_user))
 
     def test_uninstall_removes_what_it_wrote_and_leaves_the_persons_files(self):
