@@ -450,6 +450,7 @@ FunctionEnd
 
 ; The first page: for whom, and for all users the machine's two files.
 Function InstallKindPage
+  !insertmacro MUI_HEADER_TEXT "Choose Users" "Choose for whom to install ${PRODUCT}."
   nsDialogs::Create 1018
   Pop $0
   ${NSD_CreateLabel} 0 0 100% 12u "Install ${PRODUCT} for:"
