@@ -22,8 +22,9 @@
 ; [/D=FOLDER]; korvalin-uninstall.exe /S _?=FOLDER (what
 ; QuietUninstallString holds). Either ends with exit code 2, changing
 ; nothing, while a program of ours runs; the installer with 3 for a
-; command line it cannot follow, and 4 when an older install of the same
-; kind in another folder cannot be removed first.
+; command line it cannot follow (a folder of the other kind of install
+; too), and 4 when an older install of the same kind in another folder
+; cannot be removed first.
 
 Unicode true
 ; A 64-bit installer for 64-bit programs; it also runs where Windows has no
@@ -255,8 +256,26 @@ FunctionEnd
   ${EndIf}
 !macroend
 
+; One folder holds one kind of install: the uninstaller tells its kind by
+; the machine's registration of its folder.
+Function RefuseTheOtherKindsFolder
+  ${If} $AllUsers == 1
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${Else}
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${EndIf}
+  ${If} $0 == $INSTDIR
+    MessageBox MB_OK|MB_ICONSTOP \
+      "$INSTDIR holds the other kind of ${PRODUCT} install (for all users, or for one user): choose another folder." \
+      /SD IDOK
+    SetErrorLevel ${EXIT_BAD_COMMAND_LINE}
+    Quit
+  ${EndIf}
+FunctionEnd
+
 Section "${PRODUCT}" SecProgram
   SectionIn RO
+  Call RefuseTheOtherKindsFolder
   Call WaitUntilNothingRuns
   Call ReplaceOlderInstall
   ; An older version's uninstaller here, by the name it had then: it is
@@ -369,10 +388,10 @@ FunctionEnd
 ; the kind's default, unless /D= named one.
 Var FolderFromCommandLine
 Function ChooseFolder
+  !insertmacro USE_INSTALL_KIND $AllUsers
   ${If} $FolderFromCommandLine == 1
     Return
   ${EndIf}
-  !insertmacro USE_INSTALL_KIND $AllUsers
   !insertmacro REGISTERED_FOLDER $0
   ${If} $0 != ""
     StrCpy $INSTDIR $0

@@ -590,6 +590,18 @@ class AllUsers(InstallerCase):
         self.assertEqual(self.registry_value(UNINSTALL_KEY, "InstallLocation"), self.instdir)
         self.assertEqual(self.installed_files(), self.installed_files_expected())
 
+    def test_a_per_user_install_into_the_machines_folder_is_refused(self):
+        # A folder without a blank: the test passes /D= as one argument.
+        folder = "C:\\Korvalin"
+        self.install(*self.switches, "/D=" + folder)
+        self.assertEqual(self.registry_value(MACHINE_UNINSTALL_KEY, "InstallLocation"), folder)
+        before = self.installed_files(folder)
+        code, _ = wine_command(self.prefix, SETUP, "/S", "/D=" + folder)
+        self.assertEqual(code, 3)
+        self.assertIsNone(self.registry_value(UNINSTALL_KEY, "DisplayName"))
+        self.assertEqual(self.installed_files(folder), before)
+        self.assertEqual(self.quiet_uninstall(MACHINE_UNINSTALL_KEY), 0)
+
     def test_the_machines_files_without_all_users_are_refused(self):
         code, _ = wine_command(self.prefix, SETUP, "/S", r"/REGION=C:\deploy-region.txt")
         self.assertEqual(code, 3)
