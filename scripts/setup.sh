@@ -14,8 +14,9 @@
 set -euo pipefail
 
 build=(
-  # the compiler, CMake and Ninja; Python makes the icons
-  g++ cmake ninja-build pkgconf python3
+  # the compiler, CMake and Ninja; Python makes the icons, and with openssl
+  # signs the Chromium extension's package
+  g++ cmake ninja-build pkgconf python3 openssl
   # the program's window: Qt 6 Widgets, and xcb for the window manager hints
   qt6-base-dev libxcb1-dev
   # the Chromium bridge: an HTTP client for the browser's DevTools endpoint

@@ -157,6 +157,13 @@ class ExtensionTest(DesktopTest):
         """(pid, parent pid) of the native hosts running on the desktop."""
         return programs_marked(MARKER, self.desktop.dir, HOST_PROGRAM)
 
+    def assert_no_host_for(self, seconds, what):
+        """Sees that no host runs, all through `seconds`."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            self.assertEqual(self.hosts(), [], f"{what}: a host started")
+            time.sleep(0.25)
+
     # -- the steps both families go through --------------------------------
 
     def check_tabs(self, app, browser):

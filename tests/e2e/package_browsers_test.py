@@ -19,7 +19,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -97,12 +96,6 @@ class PackagedBrowsersTest(ExtensionTest):
         self.addCleanup(installed.remove)
         self.note(f"laid over {', '.join(installed.folders)}")
         return installed
-
-    def assert_no_host_for(self, seconds, what):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            self.assertEqual(self.hosts(), [], f"{what}: a host started")
-            time.sleep(0.25)
 
     def start_firefox(self, name):
         # A new profile, with no add-on installed into it.
