@@ -22,10 +22,10 @@ const std::string kSample = "10.0.0.0/8\n";
 // What a place holds under the file's name.
 enum class Holds {
   kNothing,
-  kOwnBytes,      // a file of other bytes than the sample's
-  kSampleBytes,   // a file with exactly the sample's bytes
-  kNotAFile,      // a folder of that name
-  kLinkNowhere,   // a link to a file that is not there
+  kOwnBytes,     // a file of other bytes than the sample's
+  kSampleBytes,  // a file with exactly the sample's bytes
+  kNotAFile,     // a folder of that name
+  kLinkNowhere,  // a link to a file that is not there
 };
 
 struct Places {
@@ -126,9 +126,8 @@ TEST_P(FileChoiceTest, TakesTheFileTheRuleNames) {
   }
 
   const std::string text = ChoiceText(at.places, chosen);
-  EXPECT_EQ(text.rfind("Korvalin.txt: " + (expected.empty() ? "none" : PathText(expected)) + "\n",
-                       0),
-            0u)
+  EXPECT_EQ(
+      text.rfind("Korvalin.txt: " + (expected.empty() ? "none" : PathText(expected)) + "\n", 0), 0u)
       << text;
   EXPECT_NE(text.find(c.why), std::string::npos) << text;
   EXPECT_EQ(StopText(at.places, chosen).empty(), !chosen.choice.Stops());
@@ -149,7 +148,8 @@ TEST(FileChoice, WhatTheMachineHoldsIsReadAnewOnEveryChoice) {
 
 TEST(FileChoice, AFileOnlyAsLongAsTheSampleIsNotTheSample) {
   // One byte more, one byte less, or a change inside: the person's own.
-  for (const std::string& bytes : {kSample + "\n", kSample.substr(1), std::string("10.0.0.0/9\n")}) {
+  for (const std::string& bytes :
+       {kSample + "\n", kSample.substr(1), std::string("10.0.0.0/9\n")}) {
     Places at;
     at.Put(at.places.sample, Holds::kSampleBytes);
     at.Put(at.places.machine, Holds::kOwnBytes);

@@ -69,8 +69,8 @@ ChosenFile ChooseFileIn(const FilePlaces& places, const std::string& name) {
   if (!own.empty()) facts.own = StateOfPlace(own, &ignored);
   facts.sample_readable =
       !sample.empty() && StateOfPlace(sample, &ignored) == PlaceState::kReadable;
-  facts.own_is_sample = facts.own == PlaceState::kReadable && facts.sample_readable &&
-                        SameBytes(own, sample);
+  facts.own_is_sample =
+      facts.own == PlaceState::kReadable && facts.sample_readable && SameBytes(own, sample);
   facts.machine = StateOfPlace(places.machine / name, &facts.machine_problem);
   chosen.choice = ChooseFile(facts);
   switch (chosen.choice.source) {

@@ -16,7 +16,8 @@ constexpr wchar_t kFolderName[] = L"Korvalin";
 fs::path KnownFolder(REFKNOWNFOLDERID id) {
   PWSTR found = nullptr;
   fs::path folder;
-  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &found))) folder = fs::path(found) / kFolderName;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &found)))
+    folder = fs::path(found) / kFolderName;
   CoTaskMemFree(found);
   return folder;
 }
