@@ -16,8 +16,8 @@ namespace {
 // The characters an Exec line takes unquoted.
 bool PlainPath(const std::string& path) {
   for (char c : path) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || std::strchr("/._+-", c) != nullptr;
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       std::strchr("/._+-", c) != nullptr;
     if (!plain) return false;
   }
   return !path.empty();

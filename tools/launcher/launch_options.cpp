@@ -4,8 +4,9 @@
 
 std::string LaunchUsage(bool with_autostart) {
   std::string usage =
-      with_autostart ? "usage: korvalin-launch [--where | --autostart on|off | --help | --version]\n"
-                     : "usage: korvalin-launch [--where | --help | --version]\n";
+      with_autostart
+          ? "usage: korvalin-launch [--where | --autostart on|off | --help | --version]\n"
+          : "usage: korvalin-launch [--where | --help | --version]\n";
   usage +=
       "\n"
       "Without an option: starts Korvalin on its two files, Korvalin.txt (the region)\n"

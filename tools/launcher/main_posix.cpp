@@ -62,9 +62,9 @@ int Autostart(const FilePlaces& places, bool on) {
   std::string error;
   if (on) {
     const fs::path launcher = OwnProgram();
-    const fs::path menu_entry =
-        (launcher.parent_path() / KORVALIN_DATA_FROM_BIN / KORVALIN_DESKTOP_SUBDIR / "korvalin.desktop")
-            .lexically_normal();
+    const fs::path menu_entry = (launcher.parent_path() / KORVALIN_DATA_FROM_BIN /
+                                 KORVALIN_DESKTOP_SUBDIR / "korvalin.desktop")
+                                    .lexically_normal();
     if (!TurnAutostartOn(menu_entry, launcher, entry, &error)) {
       Say(error);
       return kStopped;
@@ -107,10 +107,10 @@ int Start(const FilePlaces& places) {
   StartFolder folder;
   std::string error;
   if (!folder.Open(&error)) return Stop(error);
-  const pid_t running = folder.Claim(
-      DesktopKey(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
-                 std::getenv("WAYLAND_DISPLAY")),
-      &error);
+  const pid_t running =
+      folder.Claim(DesktopKey(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                              std::getenv("WAYLAND_DISPLAY")),
+                   &error);
   if (running == -2) return Stop(error);
   if (running != 0) {
     const Notice notice = SecondStartNotice(running > 0 && BringToFront(running));

@@ -39,7 +39,8 @@ bool CopySample(const std::string& sample, const std::string& target, std::strin
     return false;
   }
   unlink(fresh.c_str());
-  posix::UniqueFd to(open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  posix::UniqueFd to(
+      open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   const bool copied = to.Valid() && CopyBytes(from.Get(), to.Get()) && fsync(to.Get()) == 0;
   const int copy_error = errno;
   to.Reset();

@@ -15,8 +15,8 @@ bool IsSet(const char* variable) { return variable != nullptr && *variable != '\
 std::string FileNamePart(const std::string& text) {
   std::string part;
   for (char c : text) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == '.' || c == '-';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '-';
     part += plain ? c : '_';
   }
   return part;
