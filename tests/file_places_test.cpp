@@ -105,6 +105,11 @@ class FileChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(FileChoiceTest, TakesTheFileTheRuleNames) {
   const ChoiceCase& c = GetParam();
+#ifdef _WIN32
+  // A person on Windows makes no symbolic links without a privilege.
+  if (c.own == Holds::kLinkNowhere || c.machine == Holds::kLinkNowhere)
+    GTEST_SKIP() << "no symbolic link here";
+#endif
   Places at;
   at.Put(at.places.own, c.own);
   at.Put(at.places.machine, c.machine);
