@@ -79,7 +79,9 @@ int Stop(const std::string& why) {
   return kStopped;
 }
 
-std::string ErrorText(const std::string& what) { return what + ": " + SystemMessage(GetLastError()); }
+std::string ErrorText(const std::string& what) {
+  return what + ": " + SystemMessage(GetLastError());
+}
 
 fs::path OwnFolder() {
   std::wstring path(MAX_PATH, L'\0');
