@@ -31,6 +31,10 @@ struct FilePlaces {
 // This system's places, from the environment and the program's own place.
 FilePlaces ThisSystemsPlaces();
 
+// The running program's own file, through any links to it; empty when the
+// system cannot tell. The launchers find Korvalin beside it.
+std::filesystem::path ThisProgram();
+
 struct ChosenFile {
   std::string name;  // "Korvalin.txt" or "browsers.txt"
   FileFacts facts;

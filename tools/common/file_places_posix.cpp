@@ -24,16 +24,21 @@ fs::path OwnFolder() {
   return fs::path(home) / ".config" / "korvalin";
 }
 
-// Through any links to the program, so that an install into any prefix,
-// or a package unpacked anywhere, finds its own samples.
+// Beside the program's real place, so that an install into any prefix, or
+// a package unpacked anywhere, finds its own samples.
 fs::path SampleFolder() {
-  std::error_code error;
-  const fs::path program = fs::read_symlink("/proc/self/exe", error);
-  if (error) return {};
+  const fs::path program = ThisProgram();
+  if (program.empty()) return {};
   return (program.parent_path() / KORVALIN_SAMPLES_FROM_BIN).lexically_normal();
 }
 
 }  // namespace
+
+fs::path ThisProgram() {
+  std::error_code error;
+  fs::path program = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::path() : program;
+}
 
 FilePlaces ThisSystemsPlaces() {
   return {OwnFolder(), kMachineFolder, SampleFolder(), "korvalin-launch"};

@@ -22,22 +22,24 @@ fs::path KnownFolder(REFKNOWNFOLDERID id) {
   return folder;
 }
 
-fs::path SampleFolder() {
+}  // namespace
+
+fs::path ThisProgram() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) return {};
     if (length < path.size()) {
       path.resize(length);
-      return fs::path(path).parent_path() / L"samples";
+      return path;
     }
     path.resize(path.size() * 2);  // cut short: try again with more room
   }
 }
 
-}  // namespace
-
 FilePlaces ThisSystemsPlaces() {
-  return {KnownFolder(FOLDERID_RoamingAppData), KnownFolder(FOLDERID_ProgramData), SampleFolder(),
+  const fs::path program = ThisProgram();
+  const fs::path samples = program.empty() ? fs::path() : program.parent_path() / L"samples";
+  return {KnownFolder(FOLDERID_RoamingAppData), KnownFolder(FOLDERID_ProgramData), samples,
           "the Start menu's Korvalin entry"};
 }

@@ -46,12 +46,6 @@ int Stop(const std::string& why) {
   return kStopped;
 }
 
-// This program's own folder, through any links to it.
-fs::path OwnProgram() {
-  std::error_code error;
-  return fs::read_symlink("/proc/self/exe", error);
-}
-
 fs::path AutostartEntry(const FilePlaces& places) {
   // The person's folder is CONFIG/korvalin: the entry is CONFIG/autostart.
   return places.own.parent_path() / "autostart" / "korvalin.desktop";
@@ -61,7 +55,7 @@ int Autostart(const FilePlaces& places, bool on) {
   const fs::path entry = AutostartEntry(places);
   std::string error;
   if (on) {
-    const fs::path launcher = OwnProgram();
+    const fs::path launcher = ThisProgram();
     const fs::path menu_entry = (launcher.parent_path() / KORVALIN_DATA_FROM_BIN /
                                  KORVALIN_DESKTOP_SUBDIR / "korvalin.desktop")
                                     .lexically_normal();
@@ -137,7 +131,7 @@ int Start(const FilePlaces& places) {
     ShowDesktopNotice(notice, false);
   }
   if (!folder.Enter(&error)) return Stop(error);
-  const std::string korvalin = PathText(OwnProgram().parent_path() / "korvalin");
+  const std::string korvalin = PathText(ThisProgram().parent_path() / "korvalin");
   execl(korvalin.c_str(), korvalin.c_str(), static_cast<char*>(nullptr));
   return Stop(std::string("cannot start ") + korvalin + ": " + std::strerror(errno));
 }

@@ -83,19 +83,6 @@ std::string ErrorText(const std::string& what) {
   return what + ": " + SystemMessage(GetLastError());
 }
 
-fs::path OwnFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return fs::path(path).parent_path();
-    }
-    path.resize(path.size() * 2);  // cut short: try again with more room
-  }
-}
-
 // %LOCALAPPDATA%\Korvalin\start: where Korvalin runs when its two files
 // lie in two folders. It is the person's own (the profile's rights are
 // theirs) and does not roam: a copy made at every start has no business
@@ -234,7 +221,7 @@ int Start(const FilePlaces& places) {
   std::string error;
   if (!PrepareFolder(range, list, &folder, &error)) return Stop(error);
 
-  const fs::path program = OwnFolder() / kProgram;
+  const fs::path program = ThisProgram().parent_path() / kProgram;
   std::wstring command_line = L"\"" + program.wstring() + L"\"";
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
