@@ -96,9 +96,11 @@ const RunCase kRuns[] = {
      {"--address", "192.168.7.7"},
      0,
      "The window shows: 192.168.7.7  " + std::string(kInternalUtf8)},
+    // A folder of Korvalin's files without a range file: korvalin started
+    // there finds none.
     {"AddressWithoutRegion",
      {},
-     {},
+     "A\n",
      "",
      {"--address", "192.168.7.7"},
      1,
@@ -208,6 +210,14 @@ TEST(CheckWatch, PrintsALineOnlyWhenTheTickChanges) {
   CheckProcess watch({"--watch"});
   using std::chrono::seconds;
   const auto now = [] { return std::chrono::steady_clock::now(); };
+  // Which two files, each in two lines, and a blank line.
+  for (const char* name : {"Korvalin.txt", "browsers.txt"}) {
+    auto which = watch.ReadLine(now() + seconds(10));
+    ASSERT_TRUE(which);
+    EXPECT_EQ(*which, name + (": " + dir.Path(name)));
+    ASSERT_TRUE(watch.ReadLine(now() + seconds(10)));
+  }
+  EXPECT_EQ(watch.ReadLine(now() + seconds(10)), "");
   auto header = watch.ReadLine(now() + seconds(10));
   ASSERT_TRUE(header);
   EXPECT_EQ(*header, "Korvalin.txt: 1 block; browsers.txt: 1 name asked");

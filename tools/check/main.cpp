@@ -2,10 +2,14 @@
 // file really holds, on the program's own code and with no display.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <thread>
 
 #include "Unit1_core.h"
+#include "checked_files.h"
+#include "file_places.h"
 #include "options.h"
 #include "platform/cp1251.h"
 #include "platform/error_box_text.h"
@@ -25,14 +29,23 @@ struct LoadedWindow {
   bool list_loaded = false;
 };
 
-void Load(LoadedWindow& loaded) {
+// The window's creation handler stops at its first error: the browser
+// list is read only once the region table loaded.
+void LoadRange(LoadedWindow& loaded) {
   try {
     loaded.window.LoadRegionTable();
     loaded.range_loaded = true;
+  } catch (const Exception&) {
+    // Told by the file reports, which read the files the same way.
+  }
+}
+
+void LoadList(LoadedWindow& loaded) {
+  if (!loaded.range_loaded) return;
+  try {
     loaded.window.LoadBrowserList();
     loaded.list_loaded = true;
   } catch (const Exception&) {
-    // Told by the file reports, which read the files the same way.
   }
 }
 
@@ -60,11 +73,46 @@ RangeFileReport PrintRangeFile(const Output& out) {
   return ranges;
 }
 
+// Says which files are checked and why: both, or the range file alone for
+// a test of one address; false when Korvalin would not start on them.
+bool PrintChoice(const Output& out, const CheckedFiles& files, bool with_list = true) {
+  out.Print(files.range.text + (with_list ? files.list.text : "") + "\n");
+  return files.range.stop.empty() && (!with_list || files.list.stop.empty());
+}
+
+// Runs `read` in the file's folder, where it reads the file by its bare
+// name as the window does; false, said on stderr, when the folder cannot
+// be entered.
+bool ReadInFolders(const CheckedFile& file, const std::function<void()>& read) {
+  if (InFolder(file.folder, read)) return true;
+  std::fprintf(stderr, "korvalin-check: cannot enter the folder %s\n",
+               PathText(file.folder).c_str());
+  return false;
+}
+
+// The range file in its folder, then the browser list in its own.
+bool ReadInFolders(const CheckedFiles& files, const std::function<void()>& range,
+                   const std::function<void()>& list) {
+  return ReadInFolders(files.range, range) && ReadInFolders(files.list, list);
+}
+
 int Report(const Output& out, bool start_programs) {
-  const RangeFileReport ranges = PrintRangeFile(out);
-  const BrowserListReport list = CheckBrowserList();
+  const CheckedFiles files = FilesToCheck();
+  if (!PrintChoice(out, files)) return kProblem;
+  RangeFileReport ranges;
+  BrowserListReport list;
   LoadedWindow loaded;
-  Load(loaded);
+  if (!ReadInFolders(
+          files,
+          [&] {
+            ranges = PrintRangeFile(out);
+            LoadRange(loaded);
+          },
+          [&] {
+            list = CheckBrowserList();
+            LoadList(loaded);
+          }))
+    return kProblem;
   TickReport tick = RunTick(loaded.window, start_programs);
   for (AskedBrowser& asked : tick.browsers)
     if (asked.outcome == BrowserOutcome::kNoServer) asked.chain = FollowChain(asked.service);
@@ -75,9 +123,15 @@ int Report(const Output& out, bool start_programs) {
 }
 
 int TestAddress(const Output& out, const std::string& address, bool look_up) {
-  const RangeFileReport ranges = PrintRangeFile(out);
+  const CheckedFiles files = FilesToCheck();
+  if (!PrintChoice(out, files, false)) return kProblem;
+  RangeFileReport ranges;
   LoadedWindow loaded;
-  Load(loaded);
+  if (!ReadInFolders(files.range, [&] {
+        ranges = PrintRangeFile(out);
+        LoadRange(loaded);
+      }))
+    return kProblem;
   std::string text = "\n";
   AnsiString dotted = address;
   if (look_up) {
@@ -106,9 +160,18 @@ std::string Clock() {
 }
 
 [[noreturn]] void Watch(const Output& out, bool start_programs) {
-  const RangeFileReport ranges = CheckRangeFile();
+  const CheckedFiles files = FilesToCheck();
+  if (!PrintChoice(out, files)) std::exit(kProblem);
+  RangeFileReport ranges;
   LoadedWindow loaded;
-  Load(loaded);
+  if (!ReadInFolders(
+          files,
+          [&] {
+            ranges = CheckRangeFile();
+            LoadRange(loaded);
+          },
+          [&] { LoadList(loaded); }))
+    std::exit(kProblem);
   const int names = loaded.window.BrowserList ? loaded.window.BrowserList->Count() : 0;
   out.Print(std::string(kRangeFileName) + ": " +
             (ranges.Loads() ? Counted(loaded.window.RangeCount, "block")

@@ -9,7 +9,9 @@
 std::string CheckUsage() {
   return "usage: korvalin-check [--address A | --host NAME | --watch] [--start] [--quiet]\n"
          "\n"
-         "Checks Korvalin's two files in the current directory as Korvalin reads them:\n"
+         "Checks Korvalin's two files as Korvalin reads them: those of the current\n"
+         "directory where it holds either, else those Korvalin started from the menu\n"
+         "reads (yours, the machine's or the sample, as korvalin-launch --where says):\n"
          "every line of the range file Korvalin.txt with its block or its error, every\n"
          "line of the browser list browsers.txt, then one tick told step by step: what\n"
          "each listed browser answered, the page host, its address and the verdict the\n"

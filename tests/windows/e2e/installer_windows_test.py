@@ -20,9 +20,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from korvalin_case import STATUS_WINDOW, TITLE, KorvalinCase
-from wine_desktop import (BUILD, WINTOOL, close_like_a_person, missing_environment,
-                          visible_windows_titled, wait_until, wine_environment, wintool)
+from korvalin_case import SCREENSHOTS, STATUS_WINDOW, TITLE, KorvalinCase
+from wine_desktop import (BUILD, WINTOOL, Screenshot, close_like_a_person, missing_environment,
+                          rect_of, visible_windows_titled, wait_until, wine_environment,
+                          window_facts, wintool)
 
 SETUP = os.environ.get("KORVALIN_SETUP", "")
 TEMPLATE = os.path.join(BUILD, "installer-prefix")
@@ -361,6 +362,98 @@ class StartMenuEntry(InstallerCase):
         for line in ("10.0.0.0/8", "192.168.0.0/16", "Korvalin.Firefox"):
             with self.subTest(line):
                 self.assertIn(line, report)
+
+
+class LauncherOnWindows(InstallerCase):
+    """What the Start-menu entry starts: the files it chooses, what it tells
+    the person in a box, one window per person and desktop."""
+
+    FIRST_START = "Korvalin made its files"
+    RUNNING = "Korvalin is already running"
+
+    def machine_folder(self):
+        return self.unix(self.windows_folder("ProgramData") + r"\Korvalin")
+
+    def where(self):
+        code, out = wine_command(self.prefix, self.instdir + r"\korvalin-launch.exe", "--where")
+        return code, out
+
+    def test_check_entry_before_the_first_start_tells_of_the_samples_to_come(self):
+        self.install()
+        _, report = wine_command(self.prefix, WINTOOL, "open",
+                                 self.start_menu_entry("Korvalin check"))
+        self.assertNotIn("File not found", report)
+        self.assertNotIn("error box", report)
+        for name in ("Korvalin.txt", "browsers.txt"):
+            with self.subTest(name):
+                self.assertIn(f"{name}: {self.instdir}\\samples\\{name}", report)
+                self.assertIn(f"which the Start menu's Korvalin entry copies to "
+                              f"{self.appdata}\\Korvalin\\{name} at Korvalin's next start",
+                              report)
+        # The sample's lines, read as the window will read the copy.
+        self.assertIn("127.0.0.0/8", report)
+
+    def test_first_start_tells_where_the_files_are_and_what_to_do(self):
+        self.install()
+        self.start_from_the_start_menu()
+        facts = window_facts(self.FIRST_START, prefix=self.prefix)
+        self.assertIsNotNone(facts, "no box of the first start")
+        for words in (self.appdata + r"\Korvalin", "a sample region", "korvalin-region.exe",
+                      '"Korvalin check" in the Start menu tells why'):
+            self.assertIn(words, facts["text"])
+        left, top, width, height = rect_of(facts, "window")
+        if SCREENSHOTS:
+            os.makedirs(SCREENSHOTS, exist_ok=True)
+            Screenshot().save_png(os.path.join(SCREENSHOTS, "launcher-first-start.png"),
+                                  max(left - 20, 0), max(top - 20, 0), width + 40, height + 40)
+        # The box goes with the window it speaks of.
+        self.close_korvalin()
+        self.assertTrue(wait_until(
+            lambda: visible_windows_titled(self.FIRST_START, prefix=self.prefix) == 0, 20))
+        # A start that made nothing says nothing.
+        self.start_from_the_start_menu()
+        self.assertEqual(visible_windows_titled(self.FIRST_START, prefix=self.prefix), 0)
+        self.close_korvalin()
+
+    def test_the_machines_region_and_the_administrators_change_at_the_next_start(self):
+        self.install()
+        machine = self.machine_folder()
+        os.makedirs(machine, exist_ok=True)
+        copy = os.path.join(self.unix(self.localappdata + r"\Korvalin\start"), "Korvalin.txt")
+        for region in (b"10.20.0.0/16\r\n", b"10.20.0.0/16\r\n10.21.0.0/16\r\n"):
+            with self.subTest(region=region):
+                with open(os.path.join(machine, "Korvalin.txt"), "wb") as f:
+                    f.write(region)
+                code, out = self.where()
+                self.assertEqual(code, 0, out)
+                self.assertIn(r"Korvalin.txt: C:\ProgramData\Korvalin\Korvalin.txt", out)
+                self.assertIn("the machine's: you have no Korvalin.txt of your own", out)
+                self.start_from_the_start_menu()
+                # The machine's region where Korvalin runs; the list the
+                # person's copy of the sample.
+                with open(copy, "rb") as f:
+                    self.assertEqual(f.read(), region)
+                self.assertFalse(os.path.exists(os.path.join(self.users_folder(), "Korvalin.txt")))
+                self.assertTrue(os.path.exists(os.path.join(self.users_folder(), "browsers.txt")))
+                if visible_windows_titled(self.FIRST_START, prefix=self.prefix):
+                    close_like_a_person(self.FIRST_START)
+                self.close_korvalin()
+
+    def test_a_second_start_shows_no_second_window(self):
+        self.install()
+        self.start_from_the_start_menu()
+        close_like_a_person(self.FIRST_START)
+        code, _ = wine_command(self.prefix, "start", self.start_menu_entry())
+        self.assertEqual(code, 0)
+        facts = window_facts(self.RUNNING, prefix=self.prefix)
+        self.assertIsNotNone(facts, "no box of the second start")
+        self.assertIn("Korvalin already runs on this desktop", facts["text"])
+        self.assertEqual(visible_windows_titled(STATUS_WINDOW, prefix=self.prefix), 1)
+        close_like_a_person(self.RUNNING)
+        self.close_korvalin()
+        # Once it is closed, the next start brings it up again.
+        self.start_from_the_start_menu()
+        self.close_korvalin()
 
 
 class SilentUninstall(InstallerCase):
