@@ -1,8 +1,8 @@
 #include "options.h"
 
-#include <cerrno>
 #include <cstdlib>
 
+#include "decimal_text.h"
 #include "devtools_port.h"
 #include "flag_reader.h"
 
@@ -38,18 +38,14 @@ const char* const kUsage =
 
 namespace {
 
-// A whole decimal number from `low` to `high`, or nothing.
-std::optional<unsigned> ParseNumber(const std::string& text, unsigned long low,
-                                    unsigned long high) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long value = std::strtoul(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || value < low || value > high) return std::nullopt;
-  return static_cast<unsigned>(value);
+// A whole number from `low` to `high` (decimal_text.h), or nothing.
+std::optional<unsigned> ParseNumber(const std::string& text, unsigned low, unsigned high) {
+  const std::optional<std::uint64_t> value = ParseDecimal(text, low, high);
+  if (!value) return std::nullopt;
+  return static_cast<unsigned>(*value);
 }
 
-constexpr unsigned long kMaxIdleExitSeconds = 86400;
+constexpr unsigned kMaxIdleExitSeconds = 86400;
 
 // A variable of the environment; unset and empty are alike.
 std::optional<std::string> Variable(const char* name) {

@@ -1,23 +1,16 @@
 #include "options.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <utility>
 
+#include "decimal_text.h"
 #include "flag_reader.h"
 
 namespace {
 
-std::optional<unsigned> ParseMilliseconds(const char* text) {
-  char* end = nullptr;
-  errno = 0;
-  unsigned long value = std::strtoul(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || value > 86400000UL)
-    return std::nullopt;
-  return static_cast<unsigned>(value);
-}
+// A day: long enough for any test, short of an unsigned's milliseconds.
+constexpr std::uint64_t kMostDelayMs = 86400000;
 
 }  // namespace
 
@@ -80,9 +73,9 @@ ParsedCommandLine ParseOptions(int argc, char** argv) {
       options.after_nul = text();
     } else if (flag == "--delay-ms") {
       if (const flags::FlagError* error = take_value()) return fail(error->message);
-      std::optional<unsigned> ms = ParseMilliseconds(text().c_str());
+      std::optional<std::uint64_t> ms = ParseDecimal(text(), 0, kMostDelayMs);
       if (!ms) return fail("--delay-ms needs a number of milliseconds");
-      options.delay_ms = *ms;
+      options.delay_ms = static_cast<unsigned>(*ms);
     } else if (flag == "--refuse") {
       options.refuse = true;
     } else if (flag == "--hang") {

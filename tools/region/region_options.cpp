@@ -3,26 +3,14 @@
 #include <functional>
 
 #include "decimal_text.h"
+#include "platform/ascii.h"
 
 namespace {
 
-// A whole number from `least` to `most`, in decimal digits alone.
-std::optional<std::uint64_t> Number(const std::string& text, std::uint64_t least,
-                                    std::uint64_t most) {
-  const std::optional<std::uint64_t> value = ParseDecimal(text, 10);
-  if (!value || *value < least || *value > most) return std::nullopt;
-  return value;
-}
-
 std::optional<std::string> CountryCode(const std::string& text) {
-  if (text.size() != 2) return std::nullopt;
-  std::string code;
-  for (char c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c < 'A' || c > 'Z') return std::nullopt;
-    code += c;
-  }
-  return code;
+  if (text.size() != 2 || !ascii::IsLetter(text[0]) || !ascii::IsLetter(text[1]))
+    return std::nullopt;
+  return ascii::Upper(text);
 }
 
 // An option that takes a value: what it stores, or why the value is wrong.
@@ -33,7 +21,7 @@ struct ValueOption {
 
 std::optional<std::string> Weight(const std::string& name, const std::string& text,
                                   std::uint64_t& weight) {
-  const std::optional<std::uint64_t> value = Number(text, 1, kMostWeight);
+  const std::optional<std::uint64_t> value = ParseDecimal(text, 1, kMostWeight);
   if (!value)
     return name + " takes a whole number from 1 to " + std::to_string(kMostWeight) + ", not \"" +
            text + "\"";
@@ -44,7 +32,7 @@ std::optional<std::string> Weight(const std::string& name, const std::string& te
 const ValueOption kValueOptions[] = {
     {"--blocks",
      [](const std::string& text, RegionOptions& options) -> std::optional<std::string> {
-       const std::optional<std::uint64_t> value = Number(text, 1, kMostBlocks);
+       const std::optional<std::uint64_t> value = ParseDecimal(text, 1, kMostBlocks);
        if (!value)
          return "--blocks takes a number from 1 to " + std::to_string(kMostBlocks) +
                 " (Korvalin reads at most " + std::to_string(kMostBlocks) + " blocks), not \"" +
