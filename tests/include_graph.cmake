@@ -11,7 +11,7 @@
 # that anything uses.
 
 set(korvalin_include_check_libs korvalin_dde korvalin_unit1_core korvalin_check korvalin_flag_reader
-    korvalin_ipv4_text)
+    korvalin_terminal korvalin_ipv4_text korvalin_decimal_text)
 # The form library's headers: its own and the window's on top of the core.
 set(korvalin_window_headers_regex "(^|/)forms[^/]*\\.h$|^src/Unit1\\.h$")
 set(korvalin_include_tree ${CMAKE_CURRENT_BINARY_DIR}/without_forms)
