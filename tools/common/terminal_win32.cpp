@@ -1,51 +1,84 @@
-// The terminal on Windows: the console's output code page, and colours
-// where the console takes escape sequences.
+// The terminal on Windows. A console is given wide characters, so Cyrillic
+// reads right whatever its code page (437 or 866 unless a person changed
+// it), and colours as the console's text attributes: every console honours
+// those (Windows' own, Windows Terminal's, Wine's), while escape codes are
+// shown as they are by a console without virtual-terminal processing, and
+// Wine's console takes that mode's switch yet still shows them raw. A file
+// or a pipe gets plain UTF-8.
 #include <io.h>
 #include <windows.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <string>
 
-#include "terminal.h"
+#include "terminal_os.h"
 
 namespace {
 
-// The code page a "CPnnnn" or "UTF-8" name stands for.
-UINT CodePageOf(const std::string& codeset) {
-  if (codeset == "UTF-8") return CP_UTF8;
-  if (codeset.rfind("CP", 0) == 0) return static_cast<UINT>(std::atoi(codeset.c_str() + 2));
-  return CP_ACP;
+HANDLE HandleOf(std::FILE* stream) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+}
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return std::wstring();
+  const int size = static_cast<int>(utf8.size());
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  // Bytes that are no UTF-8 become U+FFFD rather than being dropped.
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), size)));
+  return wide;
+}
+
+// WriteConsoleW may take less than it is given, and old consoles refuse a
+// very long call: in pieces, never splitting a surrogate pair.
+void WriteWide(HANDLE console, const std::wstring& text) {
+  constexpr std::size_t kMostAtOnce = 8192;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t count = std::min(kMostAtOnce, text.size() - at);
+    if (at + count < text.size() && IS_HIGH_SURROGATE(text[at + count - 1])) --count;
+    DWORD written = 0;
+    if (!WriteConsoleW(console, text.data() + at, static_cast<DWORD>(count), &written, nullptr) ||
+        written == 0)
+      return;
+    at += written;
+  }
 }
 
 }  // namespace
 
-bool StreamTakesColour(std::FILE* stream) {
-  const char* no_colour = std::getenv("NO_COLOR");
-  if (!_isatty(_fileno(stream)) || (no_colour != nullptr && *no_colour != '\0')) return false;
-  HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  if (!GetConsoleMode(console, &mode)) return false;
-  return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+namespace terminal_os {
+
+StreamKind KindOf(std::FILE* stream) {
+  const HANDLE handle = HandleOf(stream);
+  if (!IsConsole(handle)) return {false, false, "UTF-8"};
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  return {true, GetConsoleScreenBufferInfo(handle, &info) != 0, "UTF-8"};
 }
 
-std::string StreamCodeset(std::FILE* stream) {
-  UINT code_page = _isatty(_fileno(stream)) ? GetConsoleOutputCP() : 0;
-  if (code_page == 0) code_page = GetACP();
-  return code_page == CP_UTF8 ? "UTF-8" : "CP" + std::to_string(code_page);
+void Write(std::FILE* stream, const StreamKind& kind, const std::string& utf8) {
+  std::fflush(stream);  // what the C library holds goes first
+  const HANDLE handle = HandleOf(stream);
+  if (!kind.screen || !IsConsole(handle)) {
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+    std::fflush(stream);
+    return;
+  }
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!kind.shows_colour || !GetConsoleScreenBufferInfo(handle, &info)) {
+    WriteWide(handle, Wide(utf8));
+    return;
+  }
+  // Each write starts from the console's own attributes and leaves them so.
+  for (const ConsoleRun& run : ConsoleRuns(utf8, info.wAttributes)) {
+    SetConsoleTextAttribute(handle, run.attributes);
+    WriteWide(handle, Wide(run.text));
+  }
+  SetConsoleTextAttribute(handle, info.wAttributes);
 }
 
-std::string FromUtf8(const std::string& utf8, const std::string& codeset) {
-  const UINT code_page = CodePageOf(codeset);
-  if (code_page == CP_UTF8 || utf8.empty()) return utf8;
-  const int size = static_cast<int>(utf8.size());
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  wide.resize(static_cast<std::size_t>(
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), size)));
-  // The system's best fit for what the code page lacks, else "?".
-  const int wide_size = static_cast<int>(wide.size());
-  int needed =
-      WideCharToMultiByte(code_page, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(needed), '\0');
-  WideCharToMultiByte(code_page, 0, wide.data(), wide_size, out.data(), needed, nullptr, nullptr);
-  return out;
-}
+}  // namespace terminal_os

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "flag_reader.h"
+#include "flag_answer.h"
 #include "options.h"
 #include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeml.h"
@@ -62,14 +62,10 @@ void PostDueReplies(const Options& options, std::vector<DelayedReply>& delayed) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ParsedCommandLine parsed = ParseOptions(argc, argv);
-  const std::string usage = Usage(kAbout, kSystemNote);
-  if (parsed.help) {
-    std::fputs(usage.c_str(), stdout);
-    return 0;
-  }
-  if (!parsed.error.empty())
-    return flags::ShowCommandLineError("fake-browser", parsed.error, usage);
+  const auto parsed = ParseOptions(flags::Arguments(argc, argv));
+  if (std::optional<int> exit_code =
+          flags::Respond("fake-browser", parsed, Usage(kAbout, kSystemNote)))
+    return *exit_code;
   const Options& options = parsed.options;
   sigset_t wait_mask = InstallStopSignals();
   std::vector<DelayedReply> delayed;

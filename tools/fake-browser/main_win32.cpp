@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ddeml_service_win32.h"
-#include "flag_reader.h"
+#include "flag_answer.h"
 #include "options.h"
 
 namespace {
@@ -77,14 +77,10 @@ BOOL WINAPI StopOnCtrlC(DWORD event) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ParsedCommandLine parsed = ParseOptions(argc, argv);
-  const std::string usage = Usage(kAbout, kSystemNote);
-  if (parsed.help) {
-    std::fputs(usage.c_str(), stdout);
-    return 0;
-  }
-  if (!parsed.error.empty())
-    return flags::ShowCommandLineError("fake-browser", parsed.error, usage);
+  const auto parsed = ParseOptions(flags::Arguments(argc, argv));
+  if (std::optional<int> exit_code =
+          flags::Respond("fake-browser", parsed, Usage(kAbout, kSystemNote)))
+    return *exit_code;
   options = parsed.options;
   main_thread = GetCurrentThreadId();
   SetConsoleCtrlHandler(StopOnCtrlC, TRUE);

@@ -4,6 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "flag_reader.h"
 
 struct Options {
   std::string service;
@@ -19,16 +22,9 @@ struct Options {
 // be empty).
 std::string Usage(const char* about, const char* note);
 
-// What the command line asks for: options, the help text, or a usage error.
-struct ParsedCommandLine {
-  Options options;
-  bool help = false;  // --help came before anything wrong
-  std::string error;  // empty when the command line is good
-};
-
-// Reads the command line; it prints nothing and never exits, main does:
-// the help text with exit 0, an error and the usage on stderr with exit 2.
-ParsedCommandLine ParseOptions(int argc, char** argv);
+// Reads the command line (without the program's name); it prints nothing
+// and never exits: main does, through flags::Respond.
+flags::CommandLine<Options> ParseOptions(const std::vector<std::string>& args);
 
 // The reply as it stands now; nothing when the reply file cannot be read.
 std::optional<std::string> CurrentReply(const Options& options);
