@@ -42,8 +42,9 @@ against the address blocks you list.
 .
 The package carries the program, a launcher that keeps the two files in
 ~/.config/korvalin, a menu entry, the bridge to Chromium-based browsers'
-DevTools endpoint, the diagnostic tool, the browser extension and its native
-messaging host.")
+DevTools endpoint, the diagnostic tool, the tool that writes the region's
+range file from an office's list or a registry's file, the browser extension
+and its native messaging host.")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
