@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "flag_answer.h"
 #include "options.h"
 #include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeml.h"
@@ -62,11 +61,9 @@ void PostDueReplies(const Options& options, std::vector<DelayedReply>& delayed) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto parsed = ParseOptions(flags::Arguments(argc, argv));
-  if (std::optional<int> exit_code =
-          flags::Respond("fake-browser", parsed, Usage(kAbout, kSystemNote)))
+  Options options;
+  if (std::optional<int> exit_code = TakeCommandLine(argc, argv, kAbout, kSystemNote, options))
     return *exit_code;
-  const Options& options = parsed.options;
   sigset_t wait_mask = InstallStopSignals();
   std::vector<DelayedReply> delayed;
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "ddeml_service_win32.h"
-#include "flag_answer.h"
 #include "options.h"
 
 namespace {
@@ -77,11 +76,8 @@ BOOL WINAPI StopOnCtrlC(DWORD event) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto parsed = ParseOptions(flags::Arguments(argc, argv));
-  if (std::optional<int> exit_code =
-          flags::Respond("fake-browser", parsed, Usage(kAbout, kSystemNote)))
+  if (std::optional<int> exit_code = TakeCommandLine(argc, argv, kAbout, kSystemNote, options))
     return *exit_code;
-  options = parsed.options;
   main_thread = GetCurrentThreadId();
   SetConsoleCtrlHandler(StopOnCtrlC, TRUE);
 

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "decimal_text.h"
-#include "flag_reader.h"
+#include "flag_answer.h"
 
 namespace {
 
@@ -95,6 +95,15 @@ flags::CommandLine<Options> ParseOptions(const std::vector<std::string>& args) {
   if (line.request == flags::Request::kRun && !line.Refused() && line.options.service.empty())
     line.refusal = "--service NAME is required";
   return line;
+}
+
+std::optional<int> TakeCommandLine(int argc, char** argv, const char* about, const char* note,
+                                   Options& options) {
+  const flags::CommandLine<Options> line = ParseOptions(flags::Arguments(argc, argv));
+  if (std::optional<int> exit_code = flags::Respond("fake-browser", line, Usage(about, note)))
+    return exit_code;
+  options = line.options;
+  return std::nullopt;
 }
 
 std::optional<std::string> CurrentReply(const Options& options) {

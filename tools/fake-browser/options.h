@@ -23,8 +23,14 @@ struct Options {
 std::string Usage(const char* about, const char* note);
 
 // Reads the command line (without the program's name); it prints nothing
-// and never exits: main does, through flags::Respond.
+// and never exits.
 flags::CommandLine<Options> ParseOptions(const std::vector<std::string>& args);
+
+// What each system's main does first: reads argv into `options`, or prints
+// what the command line asks for instead of a run (the help from `about`
+// and `note`, the version, or the refusal) and gives main's exit code.
+std::optional<int> TakeCommandLine(int argc, char** argv, const char* about, const char* note,
+                                   Options& options);
 
 // The reply as it stands now; nothing when the reply file cannot be read.
 std::optional<std::string> CurrentReply(const Options& options);
