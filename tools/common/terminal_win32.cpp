@@ -15,8 +15,11 @@
 
 namespace {
 
+// INVALID_HANDLE_VALUE for a stream with no handle (a windowed program
+// started with none), which no C library call may be given.
 HANDLE HandleOf(std::FILE* stream) {
-  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  const int fd = _fileno(stream);
+  return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
 
 bool IsConsole(HANDLE handle) {
