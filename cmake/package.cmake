@@ -43,7 +43,9 @@ against the address blocks you list.
 The package carries the program, a launcher that starts it on the person's
 two files in ~/.config/korvalin or the machine's in /etc/korvalin, a menu
 entry, the bridge to Chromium-based browsers' DevTools endpoint, the
-diagnostic tool, the browser extension and its native messaging host.")
+diagnostic tool, the tool that writes the region's range file from an
+office's list or a registry's file, the browser extension (also signed, with
+the policies that install it for every user) and its native messaging host.")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

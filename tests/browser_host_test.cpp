@@ -203,7 +203,10 @@ TEST_F(BrowserHostTest, StartedByNoKnownBrowserItSaysSoAndOffersNothing) {
        std::vector<std::vector<std::string>>{{}, {"WWW_GetWindowInfo"}, {"--port", "9222"}}) {
     HostProcess host(args);
     EXPECT_TRUE(ExitedWith(host.WaitExit(10), 2));
-    EXPECT_NE(host.StandardError().find("usage: korvalin-browser-host"), std::string::npos);
+    // The one refusal every tool gives, in one line.
+    EXPECT_EQ(host.StandardError(),
+              "korvalin-browser-host: started by no browser it knows "
+              "(try korvalin-browser-host --help)\n");
     EXPECT_TRUE(RendezvousEmpty());
   }
 }

@@ -260,12 +260,16 @@ class LauncherTest(unittest.TestCase):
         cases = [  # (arguments, exit status, text on stdout or stderr)
             (["--help"], 0, "usage: korvalin-launch"),
             (["--version"], 0, "korvalin-launch 2.0.0.0"),
-            (["--bogus"], 2, "usage: korvalin-launch"),
-            (["--autostart"], 2, "usage: korvalin-launch"),
-            (["--autostart", "maybe"], 2, "usage: korvalin-launch"),
-            (["--autostart", "on", "extra"], 2, "usage: korvalin-launch"),
-            (["--help", "--version"], 2, "usage: korvalin-launch"),
-            (["--where", "--help"], 2, "nothing goes after --where"),
+            (["--bogus"], 2, "korvalin-launch: unknown option --bogus (try korvalin-launch --help)"),
+            (["--autostart"], 2, "--autostart needs a value"),
+            (["--autostart", "maybe"], 2, '--autostart takes on or off, not "maybe"'),
+            (["--autostart=maybe"], 2, '--autostart takes on or off, not "maybe"'),
+            (["--autostart", "on", "extra"], 2, "unknown argument extra"),
+            (["--where", "--autostart", "on"], 2, "--autostart goes alone"),
+            (["--where=yes"], 2, "--where takes no value"),
+            # Asking for the help or the version ends the reading, as in every tool.
+            (["--help", "--bogus"], 0, "usage: korvalin-launch"),
+            (["--where", "--help"], 0, "usage: korvalin-launch"),
         ]
         for args, status, text in cases:
             with self.subTest(args=args):

@@ -8,6 +8,7 @@ namespace {
 
 struct Case {
   std::vector<std::string> args;
+  flags::Request request;
   PolicyOptions::Action action;
   std::string root;
   std::vector<std::string> browsers;
@@ -21,22 +22,31 @@ std::vector<std::string> Browsers(const PolicyOptions& options) {
 
 TEST(PolicyOptions, ReadsTheActionTheRootAndEachBrowserOnce) {
   const Case cases[] = {
-      {{"on", "chromium"}, PolicyOptions::Action::kOn, "", {"chromium"}},
-      {{"off", "firefox", "edge", "firefox"}, PolicyOptions::Action::kOff, "", {"firefox", "edge"}},
+      {{"on", "chromium"}, flags::Request::kRun, PolicyOptions::Action::kOn, "", {"chromium"}},
+      {{"off", "firefox", "edge", "firefox"},
+       flags::Request::kRun,
+       PolicyOptions::Action::kOff,
+       "",
+       {"firefox", "edge"}},
       {{"--root", "/srv/image/", "on", "chrome"},
+       flags::Request::kRun,
        PolicyOptions::Action::kOn,
        "/srv/image",
        {"chrome"}},
-      {{"on", "--root", "/", "chrome"}, PolicyOptions::Action::kOn, "", {"chrome"}},
-      {{"--help"}, PolicyOptions::Action::kHelp, "", {}},
-      {{"on", "--version"}, PolicyOptions::Action::kVersion, "", {}},
+      {{"on", "--root=/", "chrome"},
+       flags::Request::kRun,
+       PolicyOptions::Action::kOn,
+       "",
+       {"chrome"}},
+      {{"--help"}, flags::Request::kHelp, PolicyOptions::Action::kNone, "", {}},
+      {{"on", "--version"}, flags::Request::kVersion, PolicyOptions::Action::kOn, "", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    const auto parsed = ParsePolicyOptions(c.args);
-    ASSERT_TRUE(std::holds_alternative<PolicyOptions>(parsed))
-        << std::get<flags::FlagError>(parsed).message;
-    const PolicyOptions& options = std::get<PolicyOptions>(parsed);
+    const flags::CommandLine<PolicyOptions> parsed = ParsePolicyOptions(c.args);
+    ASSERT_FALSE(parsed.Refused()) << parsed.refusal;
+    const PolicyOptions& options = parsed.options;
+    EXPECT_EQ(parsed.request, c.request);
     EXPECT_EQ(options.action, c.action);
     EXPECT_EQ(options.root, c.root);
     EXPECT_EQ(Browsers(options), c.browsers);
@@ -55,9 +65,8 @@ TEST(PolicyOptions, SaysWhatIsWrong) {
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    const auto parsed = ParsePolicyOptions(args);
-    ASSERT_TRUE(std::holds_alternative<flags::FlagError>(parsed));
-    EXPECT_EQ(std::get<flags::FlagError>(parsed).message, message);
+    const flags::CommandLine<PolicyOptions> parsed = ParsePolicyOptions(args);
+    EXPECT_EQ(parsed.refusal, message);
   }
 }
 

@@ -33,6 +33,11 @@ const Line kLines[] = {
     {"10.0.0.7 - 10.0.0.9", K::kRun, {A(10, 0, 0, 7), A(10, 0, 0, 10)}},
     {"0.0.0.0-255.255.255.255", K::kRun, {0, kAddressCount}},
     {"10.1.2.3", K::kRun, {A(10, 1, 2, 3), A(10, 1, 2, 4)}},
+    // Numbers as every tool reads them: leading zeros are taken.
+    {"10.0.0.0/008", K::kRun, {A(10, 0, 0, 0), A(11, 0, 0, 0)}},
+    {"ripencc|SE|ipv4|10.0.0.0|00256|20200101|allocated",
+     K::kRun,
+     {A(10, 0, 0, 0), A(10, 0, 1, 0)}},
     // The 32 - log2(count) reading of a record would be wrong here: 1000
     // addresses from an unaligned start.
     {"ripencc|SE|ipv4|10.0.0.5|1000|20200101|allocated",
@@ -53,6 +58,8 @@ const Line kLines[] = {
     {"10.0.0.0/33", K::kError, {}, "no prefix length from 0 to 32"},
     {"10.0.0.0/", K::kError, {}, "no prefix length"},
     {"10.0.0.0/8 office", K::kError, {}, "\"8 office\" after the \"/\""},
+    {"10.0.0.0/+8", K::kError, {}, "no prefix length"},
+    {"10.0.0.0/ 8", K::kError, {}, "no prefix length"},
     {"10.0.0/8", K::kError, {}, "\"10.0.0\" before the \"/\" is no dotted quad"},
     {"10.0.0.9-10.0.0.1", K::kError, {}, "before it starts"},
     {"10.0.0.1-", K::kError, {}, "after the \"-\""},
@@ -63,6 +70,8 @@ const Line kLines[] = {
     {"ripencc|SE|ipv4|10.0.0.0|0|20200101|allocated", K::kError, {}, "the count"},
     {"ripencc|SE|ipv4|255.255.255.0|257|20200101|allocated", K::kError, {}, "the count"},
     {"ripencc|SE|ipv4|10.0.0.0|-5|20200101|allocated", K::kError, {}, "the count"},
+    {"ripencc|SE|ipv4|10.0.0.0|+256|20200101|allocated", K::kError, {}, "the count"},
+    {"ripencc|SE|ipv4|0.0.0.0|4294967297|20200101|allocated", K::kError, {}, "the count"},
 };
 
 TEST(RegionLine, EachFormNamesItsAddressesAndABadLineSaysWhy) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "browser_policy.h"
+#include "flag_answer.h"
 #include "policy_options.h"
 
 namespace {
@@ -27,18 +28,11 @@ std::string TemplatesFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto parsed = ParsePolicyOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (const flags::FlagError* error = std::get_if<flags::FlagError>(&parsed))
-    return flags::ShowCommandLineError("korvalin-browser-policy", error->message, PolicyUsage());
-  const PolicyOptions& options = std::get<PolicyOptions>(parsed);
-  if (options.action == PolicyOptions::Action::kHelp) {
-    std::fputs(PolicyUsage().c_str(), stdout);
-    return kDone;
-  }
-  if (options.action == PolicyOptions::Action::kVersion) {
-    std::fputs("korvalin-browser-policy " KORVALIN_VERSION "\n", stdout);
-    return kDone;
-  }
+  const flags::CommandLine<PolicyOptions> line = ParsePolicyOptions(flags::Arguments(argc, argv));
+  if (const std::optional<int> answered =
+          flags::Respond("korvalin-browser-policy", line, PolicyUsage()))
+    return *answered;
+  const PolicyOptions& options = line.options;
   const std::string templates = TemplatesFolder();
   int code = kDone;
   for (const PolicyPlace* place : options.places) {

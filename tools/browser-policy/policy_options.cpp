@@ -11,51 +11,48 @@ std::string BrowserNames() {
   return names;
 }
 
+using flags::Refusal;
+
+Refusal TakeRoot(PolicyOptions& options, const std::string& value) {
+  options.root = value;
+  // "/" and "" are the machine itself; a relative root would depend on
+  // where the tool happens to be started.
+  while (options.root.size() > 1 && options.root.back() == '/') options.root.pop_back();
+  if (options.root == "/") options.root.clear();
+  if (!options.root.empty() && options.root.front() != '/')
+    return "--root takes an absolute folder, not \"" + options.root + "\"";
+  return std::nullopt;
+}
+
+// The first word is on or off, each after it a browser (each once).
+Refusal TakeWord(PolicyOptions& options, const std::string& word) {
+  if (options.action == PolicyOptions::Action::kNone) {
+    if (word != "on" && word != "off") return "the first word is on or off, not \"" + word + "\"";
+    options.action = word == "on" ? PolicyOptions::Action::kOn : PolicyOptions::Action::kOff;
+    return std::nullopt;
+  }
+  const PolicyPlace* place = FindPolicyPlace(word);
+  if (!place) return "no browser \"" + word + "\": one of " + BrowserNames();
+  if (std::find(options.places.begin(), options.places.end(), place) == options.places.end())
+    options.places.push_back(place);
+  return std::nullopt;
+}
+
+// One line an option; a new option is a new line.
+const flags::Option<PolicyOptions> kOptions[] = {
+    {"--root", nullptr, flags::Takes::kValue, TakeRoot},
+};
+
 }  // namespace
 
-std::variant<PolicyOptions, flags::FlagError> ParsePolicyOptions(
-    const std::vector<std::string>& args) {
-  PolicyOptions options;
-  bool have_action = false;
-  flags::FlagReader reader(args);
-  while (!reader.Done()) {
-    const std::string arg = reader.Take();
-    if (arg == "--help" || arg == "-h") {
-      options.action = PolicyOptions::Action::kHelp;
-      return options;
-    }
-    if (arg == "--version") {
-      options.action = PolicyOptions::Action::kVersion;
-      return options;
-    }
-    if (arg == "--root") {
-      flags::FlagValue value = reader.ValueOf(arg);
-      if (flags::FlagError* error = std::get_if<flags::FlagError>(&value)) return *error;
-      options.root = std::get<std::string>(value);
-      // "/" and "" are the machine itself; a relative root would depend on
-      // where the tool happens to be started.
-      while (options.root.size() > 1 && options.root.back() == '/') options.root.pop_back();
-      if (options.root == "/") options.root.clear();
-      if (!options.root.empty() && options.root.front() != '/')
-        return flags::FlagError{"--root takes an absolute folder, not \"" + options.root + "\""};
-      continue;
-    }
-    if (!arg.empty() && arg.front() == '-') return flags::FlagError{"unknown option " + arg};
-    if (!have_action) {
-      if (arg != "on" && arg != "off")
-        return flags::FlagError{"the first word is on or off, not \"" + arg + "\""};
-      options.action = arg == "on" ? PolicyOptions::Action::kOn : PolicyOptions::Action::kOff;
-      have_action = true;
-      continue;
-    }
-    const PolicyPlace* place = FindPolicyPlace(arg);
-    if (!place) return flags::FlagError{"no browser \"" + arg + "\": one of " + BrowserNames()};
-    if (std::find(options.places.begin(), options.places.end(), place) == options.places.end())
-      options.places.push_back(place);
-  }
-  if (!have_action) return flags::FlagError{"on or off, and the browsers, are needed"};
-  if (options.places.empty()) return flags::FlagError{"name the browsers (" + BrowserNames() + ")"};
-  return options;
+flags::CommandLine<PolicyOptions> ParsePolicyOptions(const std::vector<std::string>& args) {
+  flags::CommandLine<PolicyOptions> line = flags::Read(args, kOptions, PolicyOptions(), TakeWord);
+  if (line.request != flags::Request::kRun || line.Refused()) return line;
+  if (line.options.action == PolicyOptions::Action::kNone)
+    line.refusal = "on or off, and the browsers, are needed";
+  else if (line.options.places.empty())
+    line.refusal = "name the browsers (" + BrowserNames() + ")";
+  return line;
 }
 
 std::string PolicyUsage() {

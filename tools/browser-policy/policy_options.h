@@ -3,22 +3,20 @@
 #pragma once
 
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "flag_reader.h"
 #include "policy_places.h"
 
 struct PolicyOptions {
-  enum class Action { kOn, kOff, kHelp, kVersion };
-  Action action = Action::kHelp;
+  enum class Action { kNone, kOn, kOff };
+  Action action = Action::kNone;
   std::string root;                        // put before every system path; "" for the machine
   std::vector<const PolicyPlace*> places;  // each browser once, in the order named
 };
 
 // `args` without the program's name.
-std::variant<PolicyOptions, flags::FlagError> ParsePolicyOptions(
-    const std::vector<std::string>& args);
+flags::CommandLine<PolicyOptions> ParsePolicyOptions(const std::vector<std::string>& args);
 
 // The text of --help.
 std::string PolicyUsage();

@@ -10,6 +10,7 @@
 #include "Unit1_core.h"
 #include "checked_files.h"
 #include "file_places.h"
+#include "flag_answer.h"
 #include "options.h"
 #include "platform/cp1251.h"
 #include "platform/error_box_text.h"
@@ -19,7 +20,8 @@
 
 namespace {
 
-enum ExitCode { kAllFine = 0, kProblem = 1, kBadUsage = 2 };
+// A bad command line is 2, as for every tool (flag_answer.h).
+enum ExitCode { kAllFine = 0, kProblem = 1 };
 
 // The window's state after its creation handler: the region table, then
 // the browser list, each load stopping at its first error.
@@ -195,21 +197,12 @@ std::string Clock() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CheckOptions options = ParseCheckOptions(argc, argv);
-  if (!options.error.empty()) {
-    const std::string usage = CheckUsage();
-    std::fprintf(stderr, "korvalin-check: %s\n%s\nTry \"korvalin-check --help\" for more.\n",
-                 options.error.c_str(), usage.substr(0, usage.find('\n')).c_str());
-    return kBadUsage;
-  }
+  const auto command_line = ParseCheckOptions(flags::Arguments(argc, argv));
+  if (std::optional<int> exit_code = flags::Respond("korvalin-check", command_line, CheckUsage()))
+    return *exit_code;
+  const CheckOptions& options = command_line.options;
   const Output out(options.quiet);
   switch (options.mode) {
-    case CheckOptions::Mode::kHelp:
-      std::fputs(CheckUsage().c_str(), stdout);
-      return kAllFine;
-    case CheckOptions::Mode::kVersion:
-      std::printf("korvalin-check %s\n", KORVALIN_VERSION);
-      return kAllFine;
     case CheckOptions::Mode::kAddress:
       return TestAddress(out, options.argument, false);
     case CheckOptions::Mode::kHost:

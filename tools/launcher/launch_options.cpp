@@ -27,37 +27,40 @@ std::string LaunchUsage(bool with_autostart) {
   return usage;
 }
 
-LaunchOptions ParseLaunchOptions(int argc, char** argv, bool with_autostart) {
-  LaunchOptions options;
-  flags::FlagReader reader(argc, argv);
-  if (reader.Done()) return options;
-  const std::string flag = reader.Take();
-  if (flag == "--help") {
-    options.mode = LaunchOptions::Mode::kHelp;
-  } else if (flag == "--version") {
-    options.mode = LaunchOptions::Mode::kVersion;
-  } else if (flag == "--where") {
-    options.mode = LaunchOptions::Mode::kWhere;
-  } else if (flag == "--autostart" && with_autostart) {
-    const flags::FlagValue value = reader.ValueOf(flag);
-    if (const auto* error = std::get_if<flags::FlagError>(&value)) {
-      options.error = error->message;
-      return options;
-    }
-    const std::string& turn = std::get<std::string>(value);
-    if (turn == "on") {
-      options.mode = LaunchOptions::Mode::kAutostartOn;
-    } else if (turn == "off") {
-      options.mode = LaunchOptions::Mode::kAutostartOff;
-    } else {
-      options.error = "--autostart takes on or off, not \"" + turn + "\"";
-      return options;
-    }
-  } else {
-    options.error = "unknown option " + flag;
-    return options;
-  }
-  // Each option stands alone.
-  if (!reader.Done()) options.error = "nothing goes after " + flag;
-  return options;
+namespace {
+
+using flags::Refusal;
+using Mode = LaunchOptions::Mode;
+
+// Each option is the whole of what is asked: one of them at most.
+Refusal Choose(LaunchOptions& options, Mode mode, const char* flag) {
+  if (options.mode != Mode::kStart) return std::string(flag) + " goes alone";
+  options.mode = mode;
+  return std::nullopt;
+}
+
+Refusal TakeWhere(LaunchOptions& options, const std::string&) {
+  return Choose(options, Mode::kWhere, "--where");
+}
+
+Refusal TakeAutostart(LaunchOptions& options, const std::string& turn) {
+  if (turn != "on" && turn != "off") return "--autostart takes on or off, not \"" + turn + "\"";
+  return Choose(options, turn == "on" ? Mode::kAutostartOn : Mode::kAutostartOff, "--autostart");
+}
+
+// One line an option; a new option is a new line (in both tables where it
+// is offered on both systems).
+const flags::Option<LaunchOptions> kWithAutostart[] = {
+    {"--where", nullptr, flags::Takes::kNothing, TakeWhere},
+    {"--autostart", nullptr, flags::Takes::kValue, TakeAutostart},
+};
+const flags::Option<LaunchOptions> kWithoutAutostart[] = {
+    {"--where", nullptr, flags::Takes::kNothing, TakeWhere},
+};
+
+}  // namespace
+
+flags::CommandLine<LaunchOptions> ParseLaunchOptions(const std::vector<std::string>& args,
+                                                     bool with_autostart) {
+  return with_autostart ? flags::Read(args, kWithAutostart) : flags::Read(args, kWithoutAutostart);
 }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "flag_reader.h"
 
 struct LaunchOptions {
   enum class Mode {
@@ -10,14 +13,13 @@ struct LaunchOptions {
     kWhere,         // say which files, and why, and start nothing
     kAutostartOn,   // start at login from now on
     kAutostartOff,  // no longer
-    kHelp,
-    kVersion,
   };
   Mode mode = Mode::kStart;
-  std::string error;  // a command line that is refused: why
 };
 
-// `with_autostart`: whether --autostart is offered.
-LaunchOptions ParseLaunchOptions(int argc, char** argv, bool with_autostart);
+// `args` without the program's name; `with_autostart`: whether --autostart
+// is offered.
+flags::CommandLine<LaunchOptions> ParseLaunchOptions(const std::vector<std::string>& args,
+                                                     bool with_autostart);
 
 std::string LaunchUsage(bool with_autostart);

@@ -20,7 +20,7 @@
 #include "desktop_notice.h"
 #include "file_choice_text.h"
 #include "file_places.h"
-#include "flag_reader.h"
+#include "flag_answer.h"
 #include "launch_notices.h"
 #include "launch_options.h"
 #include "platform/forms/forms_platform.h"
@@ -139,19 +139,11 @@ int Start(const FilePlaces& places) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const LaunchOptions options = ParseLaunchOptions(argc, argv, true);
-  if (!options.error.empty())
-    return flags::ShowCommandLineError(kProgram, options.error, LaunchUsage(true));
-  switch (options.mode) {
-    case LaunchOptions::Mode::kHelp:
-      std::fputs(LaunchUsage(true).c_str(), stdout);
-      return kStarted;
-    case LaunchOptions::Mode::kVersion:
-      std::printf("%s %s\n", kProgram, KORVALIN_VERSION);
-      return kStarted;
-    default:
-      break;
-  }
+  const flags::CommandLine<LaunchOptions> line =
+      ParseLaunchOptions(flags::Arguments(argc, argv), true);
+  if (const std::optional<int> answered = flags::Respond(kProgram, line, LaunchUsage(true)))
+    return *answered;
+  const LaunchOptions& options = line.options;
   const FilePlaces places = ThisSystemsPlaces();
   if (places.own.empty())
     return Stop("HOME is not set: korvalin-launch cannot find the person's folders");

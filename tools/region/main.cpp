@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <variant>
 
+#include "flag_answer.h"
 #include "region_file.h"
 #include "region_input.h"
 #include "region_options.h"
 #include "region_outcome.h"
 #include "region_report.h"
+#include "terminal.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -22,8 +23,14 @@ enum ExitCode { kExact = 0, kApproximation = 1, kBadInput = 2 };
 
 constexpr char kStandardInput[] = "(standard input)";
 
+constexpr char kProgram[] = "korvalin-region";
+
+// Messages are for a person: written as terminal.h says (on Windows a
+// console gets them as wide characters).
+void Tell(const std::string& text) { Terminal(stderr).Write(text); }
+
 int Fail(const std::string& message) {
-  std::fputs(("korvalin-region: " + message + "\n").c_str(), stderr);
+  Tell(std::string(kProgram) + ": " + message + "\n");
   return kBadInput;
 }
 
@@ -44,23 +51,16 @@ std::optional<InputError> ReadAll(const RegionOptions& options, RegionInput& inp
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto command_line = ParseRegionOptions(flags::Arguments(argc, argv));
+  if (std::optional<int> exit_code = flags::Respond(kProgram, command_line, RegionUsage()))
+    return *exit_code;
+  const RegionOptions& options = command_line.options;
 #ifdef _WIN32
   // The range file's lines end in LF alone, and CR LF input reads alike.
+  // (The help above is text for a person, with the system's line ends.)
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
-  const auto parsed = ParseRegionOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (const flags::FlagError* error = std::get_if<flags::FlagError>(&parsed))
-    return Fail(error->message + " (korvalin-region --help tells the options)");
-  const RegionOptions& options = std::get<RegionOptions>(parsed);
-  if (options.action == RegionOptions::Action::kHelp) {
-    std::fputs(RegionUsage().c_str(), stdout);
-    return kExact;
-  }
-  if (options.action == RegionOptions::Action::kVersion) {
-    std::fputs("korvalin-region " KORVALIN_VERSION "\n", stdout);
-    return kExact;
-  }
 
   RegionInput input(options.country);
   if (std::optional<InputError> error = ReadAll(options, input))
@@ -80,6 +80,6 @@ int main(int argc, char** argv) {
   const std::string file = RangeFileText(outcome.written.blocks);
   std::fwrite(file.data(), 1, file.size(), stdout);
   if (std::fflush(stdout) != 0) return Fail("standard output could not be written");
-  if (!options.quiet) std::fputs(RegionReportText(outcome).c_str(), stderr);
+  if (!options.quiet) Tell(RegionReportText(outcome));
   return outcome.Exact() ? kExact : kApproximation;
 }

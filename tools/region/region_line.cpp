@@ -20,8 +20,8 @@ RegionLine Error(std::string text) { return {RegionLine::Kind::kError, {}, std::
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::optional<int> PrefixLength(std::string_view text) {
-  const std::optional<std::uint64_t> value = ParseDecimal(text, 2);
-  if (!value || *value > 32) return std::nullopt;
+  const std::optional<std::uint64_t> value = ParseDecimal(text, 0, 32);
+  if (!value) return std::nullopt;
   return static_cast<int>(*value);
 }
 

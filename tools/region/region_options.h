@@ -4,7 +4,6 @@
 
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "block_optimiser.h"
@@ -19,8 +18,6 @@ constexpr std::uint64_t kDefaultFalseInsideWeight = 10;
 constexpr std::uint64_t kDefaultFalseOutsideWeight = 1;
 
 struct RegionOptions {
-  enum class Action { kRun, kHelp, kVersion };
-  Action action = Action::kRun;
   int blocks = kMostBlocks;
   std::optional<std::string> country;  // two letters, upper case
   Weights weights{kDefaultFalseInsideWeight, kDefaultFalseOutsideWeight};
@@ -29,8 +26,7 @@ struct RegionOptions {
 };
 
 // `args` without the program's name.
-std::variant<RegionOptions, flags::FlagError> ParseRegionOptions(
-    const std::vector<std::string>& args);
+flags::CommandLine<RegionOptions> ParseRegionOptions(const std::vector<std::string>& args);
 
 // The text of --help.
 std::string RegionUsage();

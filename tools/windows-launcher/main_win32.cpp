@@ -247,22 +247,26 @@ int Start(const FilePlaces& places) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const LaunchOptions options = ParseLaunchOptions(argc, argv, false);
-  if (!options.error.empty()) {
-    Print(STD_ERROR_HANDLE, "korvalin-launch: " + options.error + "\n" + LaunchUsage(false));
+  const flags::CommandLine<LaunchOptions> line =
+      ParseLaunchOptions(flags::Arguments(argc, argv), false);
+  // Started from a shortcut it has no console: the help then comes in a box.
+  // The words are those every tool prints (flag_answer.h).
+  if (line.Refused()) {
+    Print(STD_ERROR_HANDLE, "korvalin-launch: " + line.refusal + " (try korvalin-launch --help)\n");
     return kBadUsage;
   }
-  switch (options.mode) {
-    case LaunchOptions::Mode::kHelp:
+  switch (line.request) {
+    case flags::Request::kHelp:
       if (!Print(STD_OUTPUT_HANDLE, LaunchUsage(false)))
         MessageBoxW(nullptr, Wide(LaunchUsage(false)).c_str(), L"Korvalin", MB_OK);
       return kStarted;
-    case LaunchOptions::Mode::kVersion:
+    case flags::Request::kVersion:
       Print(STD_OUTPUT_HANDLE, std::string("korvalin-launch ") + KORVALIN_VERSION + "\n");
       return kStarted;
-    default:
+    case flags::Request::kRun:
       break;
   }
+  const LaunchOptions& options = line.options;
   const FilePlaces places = ThisSystemsPlaces();
   if (places.own.empty())
     return Stop(ErrorText("Korvalin cannot find the person's AppData folder"));
