@@ -4,6 +4,7 @@
 
 #include "decimal_text.h"
 #include "ipv4_text.h"
+#include "quoted_piece.h"
 
 namespace {
 
@@ -61,11 +62,10 @@ DelegatedLine ReadDelegatedLine(std::string_view line, const std::optional<std::
     return {DelegatedLine::Kind::kPassedOver, {}, {}};
   const std::optional<std::uint32_t> start = ParseDottedQuad(fields[3]);
   if (!start)
-    return Error("the start of an ipv4 record, \"" + std::string(fields[3]) +
-                 "\", is no dotted quad");
+    return Error("the start of an ipv4 record, " + QuotedPiece(fields[3]) + ", is no dotted quad");
   const std::optional<std::uint64_t> count = ParseDecimal(fields[4], 10);
   if (!count || *count == 0 || *start + *count > kAddressCount)
-    return Error("the count of an ipv4 record, \"" + std::string(fields[4]) +
-                 "\", is no number of addresses from 1 to the end of the address space");
+    return Error("the count of an ipv4 record, " + QuotedPiece(fields[4]) +
+                 ", is no number of addresses from 1 to the end of the address space");
   return {DelegatedLine::Kind::kTaken, {*start, *start + *count}, {}};
 }

@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
                 "; nothing written");
 
   const RegionOutcome outcome =
-      MakeRegionOutcome(input.Runs(), input.PassedOver(), options.blocks, options.weights);
+      MakeRegionOutcome(input.TakeRuns(), input.RangesRead(), input.PassedOver(), options.blocks,
+                        options.weights);
   const std::string file = RangeFileText(outcome.written.blocks);
   std::fwrite(file.data(), 1, file.size(), stdout);
   if (std::fflush(stdout) != 0) return Fail("standard output could not be written");
