@@ -22,6 +22,7 @@ TEST(RegionOptions, DefaultsWeighAFalseInsideAboveAFalseOutside) {
   EXPECT_FALSE(options.country);
   EXPECT_GT(options.weights.false_inside, options.weights.false_outside);
   EXPECT_FALSE(options.quiet);
+  EXPECT_FALSE(options.output);
   EXPECT_TRUE(options.files.empty());
 }
 
@@ -35,6 +36,9 @@ TEST(RegionOptions, ReadsEveryOptionInBothSpellingsAndTheFiles) {
   EXPECT_EQ(options.weights.false_outside, 1000000u);
   EXPECT_TRUE(options.quiet);
   EXPECT_EQ(options.files, (std::vector<std::string>{"a.txt", "-", "--blocks"}));
+  EXPECT_EQ(Read({"--output=Korvalin.txt"}).output, "Korvalin.txt");
+  EXPECT_EQ(Read({"-o", "-Korvalin.txt"}).output, "-Korvalin.txt");
+  EXPECT_EQ(Read({"-o", "-"}).output, std::nullopt);
   EXPECT_EQ(Read({"-h"}).action, RegionOptions::Action::kHelp);
   EXPECT_EQ(Read({"a", "--version", "--bad"}).action, RegionOptions::Action::kVersion);
 }
@@ -56,6 +60,8 @@ const Wrong kWrong[] = {
     {{"--false-outside-weight", "-1"}, "from 1 to 1000000"},
     {{"--weight", "3"}, "unknown option --weight"},
     {{"-x"}, "unknown option -x"},
+    {{"--output="}, "--output takes the name of the range file"},
+    {{"-o"}, "-o needs a value"},
 };
 
 TEST(RegionOptions, AWrongOptionSaysWhatIsWrong) {

@@ -31,6 +31,13 @@ struct ValueOption {
   std::function<std::optional<std::string>(const std::string&, RegionOptions&)> take;
 };
 
+std::optional<std::string> Output(const std::string& name, const std::string& text,
+                                  RegionOptions& options) {
+  if (text.empty()) return name + " takes the name of the range file to write";
+  options.output = text == "-" ? std::nullopt : std::optional<std::string>(text);
+  return std::nullopt;
+}
+
 std::optional<std::string> Weight(const std::string& name, const std::string& text,
                                   std::uint64_t& weight) {
   const std::optional<std::uint64_t> value = Number(text, 1, kMostWeight);
@@ -59,6 +66,10 @@ const ValueOption kValueOptions[] = {
          return "--country takes a two-letter country code such as SE, not \"" + text + "\"";
        return std::nullopt;
      }},
+    {"--output", [](const std::string& text,
+                    RegionOptions& options) { return Output("--output", text, options); }},
+    {"-o",
+     [](const std::string& text, RegionOptions& options) { return Output("-o", text, options); }},
     {"--false-inside-weight",
      [](const std::string& text, RegionOptions& options) {
        return Weight("--false-inside-weight", text, options.weights.false_inside);
@@ -111,16 +122,19 @@ std::variant<RegionOptions, flags::FlagError> ParseRegionOptions(
 
 std::string RegionUsage() {
   return "usage: korvalin-region [--blocks N] [--country CC] [--false-inside-weight A]\n"
-         "                       [--false-outside-weight B] [--quiet] [FILE...]\n"
+         "                       [--false-outside-weight B] [--output OUT] [--quiet]\n"
+         "                       [FILE...]\n"
          "\n"
-         "Writes on standard output a range file for Korvalin (Korvalin.txt) of at most\n"
-         "N blocks for the region that the FILEs (or standard input, also as \"-\") list:\n"
-         "blocks (10.0.0.0/8), ranges (10.0.0.0-10.0.3.255), single addresses, and the\n"
-         "lines of a registry's delegated statistics file, of which the ipv4 records of\n"
-         "country CC that are allocated or assigned are taken. \"#\" starts a comment.\n"
+         "Writes a range file for Korvalin (Korvalin.txt) of at most N blocks for the\n"
+         "region that the FILEs (or standard input, also as \"-\") list: blocks\n"
+         "(10.0.0.0/8), ranges (10.0.0.0-10.0.3.255), single addresses, and the lines of\n"
+         "a registry's delegated statistics file, of which the ipv4 records of country\n"
+         "CC that are allocated or assigned are taken. \"#\" starts a comment.\n"
          "When the region needs more than N blocks, the N written are those of least\n"
          "cost A x (addresses outside it called inside) + B x (addresses of it left\n"
          "outside). A report goes to standard error.\n"
+         "The file goes to OUT, which is replaced only once the new file is whole (a\n"
+         "failed run leaves it as it was), or to standard output.\n"
          "\n"
          "  --blocks N                 at most N blocks, 1 to 50 (default 50)\n"
          "  --country CC               the country of a delegated statistics file's\n"
@@ -129,10 +143,13 @@ std::string RegionUsage() {
          "                             1 to 1000000 (default 10)\n"
          "  --false-outside-weight B   the cost of an address wrongly left outside,\n"
          "                             1 to 1000000 (default 1)\n"
+         "  --output OUT, -o OUT       the range file to replace (default: standard\n"
+         "                             output); no FILE may be it\n"
          "  --quiet, -q                no report; errors are still told\n"
          "  --help, -h                 show this text\n"
          "  --version                  show the version\n"
          "\n"
          "Exit codes: 0 the file is exactly the region; 1 it is the best approximation\n"
-         "that N blocks hold; 2 bad input or options, and nothing is written.\n";
+         "that N blocks hold; 2 bad input or options, and nothing is written (OUT is\n"
+         "left as it was).\n";
 }
