@@ -25,6 +25,7 @@
 #include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeml.h"
 #include "service_name.h"
+#include "standard_streams.h"
 #include "stop_signals.h"
 
 namespace {
@@ -112,6 +113,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string service = std::get<HostCommandLine>(command_line).service;
+  if (std::optional<std::string> problem = TakeStandardStreams()) {
+    std::fprintf(stderr, "korvalin-browser-host: %s\n", problem->c_str());
+    return 1;
+  }
 
   sigset_t wait_mask = InstallStopSignals();
   auto shared = std::make_shared<Shared>();
