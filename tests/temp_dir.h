@@ -39,7 +39,8 @@ class TempDir {
   // bytes go to a file beside it, which then takes its place (with its
   // permissions), so that a program reading NAME as a test changes it (a
   // stand-in browser's reply file, read for every request) sees the old
-  // bytes or the new, never an emptied or half-written file.
+  // bytes or the new, never an emptied or half-written file. (On Windows an
+  // open at the very moment of the replacement may fail instead.)
   std::string Write(const std::string& name, const std::string& bytes) const {
     const std::string path = Path(name);
     const std::string writing = path + ".writing";
