@@ -9,10 +9,10 @@ namespace {
 // leaves unassigned (0x98) is no character.
 escaped::Character Cp1251Character(std::string_view text) {
   if (text.empty()) return {};
-  const std::string utf8 = Cp1251ToUtf8(std::string(1, text[0]));
-  const escaped::Character character = escaped::Utf8Character(utf8);
+  escaped::Character character = escaped::Utf8Character(Cp1251ToUtf8(std::string(1, text[0])));
   if (character.code == U'\uFFFD') return {};
-  return {1, character.code};
+  character.bytes = 1;
+  return character;
 }
 
 }  // namespace

@@ -23,24 +23,6 @@ void AppendHex(std::string& out, std::string_view bytes) {
   }
 }
 
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | code >> 6);
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | code >> 12);
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | code >> 18);
-    out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // How many bytes of `text`, at most `limit`, end on a whole character.
 std::size_t WholeCharacters(std::string_view text, CharacterReader read, std::size_t limit) {
   std::size_t at = 0;
@@ -59,7 +41,7 @@ Character Utf8Character(std::string_view text) {
   if (text.empty()) return {};
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
-  if (lead < 0x80) return {1, lead};
+  if (lead < 0x80) return {1, lead, std::string(1, static_cast<char>(lead))};
   // The length from the lead byte, and the least code point of that length.
   std::size_t length;
   char32_t least;
@@ -79,7 +61,7 @@ Character Utf8Character(std::string_view text) {
     code = code << 6 | (byte(i) & 0x3F);
   }
   if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
-  return {length, code};
+  return {length, code, std::string(text.substr(0, length))};
 }
 
 std::string Escaped(std::string_view text, CharacterReader read, bool quoted) {
@@ -104,7 +86,7 @@ std::string Escaped(std::string_view text, CharacterReader read, bool quoted) {
     else if (quoted && (next.code == U'"' || next.code == U'\\'))
       (shown += '\\') += static_cast<char>(next.code);
     else
-      AppendUtf8(shown, next.code);
+      shown += next.utf8;
   }
   return shown;
 }

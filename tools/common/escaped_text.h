@@ -15,12 +15,14 @@
 
 namespace escaped {
 
-// One character at the start of a text: how many bytes it takes, and its
-// Unicode code point. `bytes` 0 says the first byte is no character of
-// the set (a stray byte, a malformed sequence) and is shown as \xNN.
+// One character at the start of a text: how many bytes it takes, its
+// Unicode code point and that in UTF-8. `bytes` 0 says the first byte is no
+// character of the set (a stray byte, a malformed sequence) and is shown as
+// \xNN.
 struct Character {
   std::size_t bytes = 0;
   char32_t code = 0;
+  std::string utf8;
 };
 using CharacterReader = Character (*)(std::string_view text);
 
