@@ -55,6 +55,11 @@ tests=(
   python3-xdg
   # the style tests: C++ formatting and the shell scripts' checker
   clang-format shellcheck
+  # the extension's background logic runs under Node's own test runner (the
+  # tests' CMake needs node), and its .xpi is read back with unzip
+  nodejs unzip
+  # the whole-process benchmarks read a program's time and memory with it
+  time
 )
 
 # Wayland desktops for the end-to-end tests: headless compositors with
@@ -85,9 +90,8 @@ browsers=(
   chromium
   # the browser extension's end-to-end tests: real Firefox (driven through
   # Marionette) and Chromium (through its DevTools protocol, a WebSocket),
-  # an https page with a certificate made on the spot; its background logic
-  # runs under Node's own test runner
-  firefox-esr python3-websocket openssl nodejs
+  # an https page with a certificate made on the spot
+  firefox-esr python3-websocket openssl
 )
 
 packages=("${build[@]}" "${run[@]}")

@@ -52,6 +52,22 @@ const RunCase kRuns[] = {
      1,
      "Korvalin.txt:2: error: '' is not a valid floating point value."},
     {"RangeFileMissing", {}, "A\n", kInsidePage, {}, 1, "Korvalin.txt: error: File not found."},
+    // An empty file loads without an error box, and the window then calls
+    // every page outside.
+    {"RangeFileWithoutABlock",
+     "",
+     "A\n",
+     kInsidePage,
+     {},
+     1,
+     "Korvalin.txt: warning: with no block every page will be called outside"},
+    {"AddressWithoutABlock",
+     "",
+     {},
+     "",
+     {"--address", "192.168.7.7"},
+     1,
+     "every page will be called outside"},
     // Loading stops before the browser list is read: the window asks no
     // browser at all, whatever answers.
     {"RangeFileErrorLeavesTheWindowEmpty",

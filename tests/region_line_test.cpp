@@ -88,6 +88,29 @@ TEST(RegionLine, EachFormNamesItsAddressesAndABadLineSaysWhy) {
   }
 }
 
+// A bad line of any bytes is quoted escaped, and a long one cut: the
+// message is one short line that a terminal shows as it is.
+TEST(RegionLine, ABadLineIsQuotedEscapedAndCut) {
+  const struct {
+    std::string line;
+    const char* quoted;
+  } kBad[] = {
+      {"\x1b]0;owned\x07\x1b[2J", "\"\\x1B]0;owned\\x07\\x1B[2J\""},
+      {std::string("1\0\0\0", 4), "\"1\\x00\\x00\\x00\""},
+      {"10.0.0.0/8\xD4", "\"8\\xD4\" after the \"/\""},
+      {"ripencc|SE|ipv4|10.0.0.\x9b|256|20200101|allocated", "\"10.0.0.\\x9B\""},
+      {std::string(50 << 20, '7'), "… (52428800 bytes)"},
+  };
+  for (const auto& bad : kBad) {
+    SCOPED_TRACE(bad.quoted);
+    const RegionLine read = ReadRegionLine(bad.line, std::string("SE"));
+    ASSERT_EQ(read.kind, K::kError);
+    EXPECT_NE(read.error.find(bad.quoted), std::string::npos) << read.error;
+    EXPECT_LT(read.error.size(), 400u);
+    for (char c : read.error) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << read.error;
+  }
+}
+
 TEST(RegionLine, ADelegatedRecordWithoutACountryIsAnError) {
   const RegionLine record =
       ReadRegionLine("ripencc|SE|ipv4|10.0.0.0|256|20200101|allocated", std::nullopt);

@@ -19,6 +19,7 @@ TEST(RegionOptions, DefaultsWeighAFalseInsideAboveAFalseOutside) {
   EXPECT_FALSE(options.country);
   EXPECT_GT(options.weights.false_inside, options.weights.false_outside);
   EXPECT_FALSE(options.quiet);
+  EXPECT_FALSE(options.output);
   EXPECT_TRUE(options.files.empty());
 }
 
@@ -32,6 +33,9 @@ TEST(RegionOptions, ReadsEveryOptionInBothSpellingsAndTheFiles) {
   EXPECT_EQ(options.weights.false_outside, 1000000u);
   EXPECT_TRUE(options.quiet);
   EXPECT_EQ(options.files, (std::vector<std::string>{"a.txt", "-", "--blocks"}));
+  EXPECT_EQ(Read({"--output=Korvalin.txt"}).output, "Korvalin.txt");
+  EXPECT_EQ(Read({"-o", "-Korvalin.txt"}).output, "-Korvalin.txt");
+  EXPECT_EQ(Read({"-o", "-"}).output, std::nullopt);
   EXPECT_EQ(ParseRegionOptions({"-h"}).request, flags::Request::kHelp);
   EXPECT_EQ(ParseRegionOptions({"a", "--version", "--bad"}).request, flags::Request::kVersion);
 }
@@ -56,6 +60,8 @@ const Wrong kWrong[] = {
     {{"--quiet=yes"}, "--quiet takes no value"},
     {{"--blocks", " 7"}, "not \" 7\""},
     {{"--blocks=+7"}, "not \"+7\""},
+    {{"--output="}, "--output takes the name of the range file"},
+    {{"-o"}, "-o needs a value"},
 };
 
 TEST(RegionOptions, AWrongOptionSaysWhatIsWrong) {

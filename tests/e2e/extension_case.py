@@ -115,6 +115,8 @@ class ExtensionTest(DesktopTest):
     def setUp(self):
         if not in_private_network():
             self.skipTest("needs a private network namespace (run through private_net/run.sh)")
+        # The browsers look at the system's folders for extensions and hosts.
+        self.hide_installed_korvalin()
         super().setUp()
         self.installed = Installed(self.desktop) if self.INSTALL_INTO_HOME else None
         pages = {(p.address, p.path): p.title for p in (FIRST, SECOND)}

@@ -26,6 +26,7 @@
 #include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeml.h"
 #include "service_name.h"
+#include "standard_streams.h"
 #include "stop_signals.h"
 
 namespace {
@@ -110,6 +111,10 @@ int main(int argc, char** argv) {
           flags::Respond("korvalin-browser-host", command_line, kHostUsage))
     return *exit_code;
   const std::string service = command_line.options.service;
+  if (std::optional<std::string> problem = TakeStandardStreams()) {
+    std::fprintf(stderr, "korvalin-browser-host: %s\n", problem->c_str());
+    return 1;
+  }
 
   sigset_t wait_mask = InstallStopSignals();
   auto shared = std::make_shared<Shared>();

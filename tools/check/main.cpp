@@ -120,7 +120,8 @@ int Report(const Output& out, bool start_programs) {
     if (asked.outcome == BrowserOutcome::kNoServer) asked.chain = FollowChain(asked.service);
   out.Print("\n" + BrowserListText(list, loaded.range_loaded, out.Style()) + "\n" +
             TickText(tick, out.Style()));
-  const bool fine = ranges.Loads() && !list.file_error && tick.ShowsVerdict();
+  const bool fine =
+      ranges.Loads() && !ranges.LoadsNoBlock() && !list.file_error && tick.ShowsVerdict();
   return fine ? kAllFine : kProblem;
 }
 
@@ -147,7 +148,7 @@ int TestAddress(const Output& out, const std::string& address, bool look_up) {
   }
   const bool inside = loaded.window.IsRegionAddress(dotted);
   out.Print(text + "The window shows: " + dotted + "  " + VerdictText(inside, out.Style()) + "\n");
-  return ranges.Loads() ? kAllFine : kProblem;
+  return ranges.Loads() && !ranges.LoadsNoBlock() ? kAllFine : kProblem;
 }
 
 std::string Counted(int count, const char* thing) {
@@ -176,8 +177,9 @@ std::string Clock() {
     std::exit(kProblem);
   const int names = loaded.window.BrowserList ? loaded.window.BrowserList->Count() : 0;
   out.Print(std::string(kRangeFileName) + ": " +
-            (ranges.Loads() ? Counted(loaded.window.RangeCount, "block")
-                            : "loading stops with an error (run korvalin-check without --watch)") +
+            (!ranges.Loads() ? "loading stops with an error (run korvalin-check without --watch)"
+             : ranges.LoadsNoBlock() ? "no block, so every page will be called outside"
+                                     : Counted(loaded.window.RangeCount, "block")) +
             "; " + kBrowserListFileName + ": " + Counted(names, "name") + " asked\n");
   std::string last;
   auto next = std::chrono::steady_clock::now();

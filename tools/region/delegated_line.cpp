@@ -5,6 +5,7 @@
 #include "decimal_text.h"
 #include "ipv4_text.h"
 #include "platform/ascii.h"
+#include "quoted_piece.h"
 
 namespace {
 
@@ -53,11 +54,10 @@ DelegatedLine ReadDelegatedLine(std::string_view line, const std::optional<std::
     return {DelegatedLine::Kind::kPassedOver, {}, {}};
   const std::optional<std::uint32_t> start = ParseDottedQuad(fields[3]);
   if (!start)
-    return Error("the start of an ipv4 record, \"" + std::string(fields[3]) +
-                 "\", is no dotted quad");
+    return Error("the start of an ipv4 record, " + QuotedPiece(fields[3]) + ", is no dotted quad");
   const std::optional<std::uint64_t> count = ParseDecimal(fields[4], 1, kAddressCount - *start);
   if (!count)
-    return Error("the count of an ipv4 record, \"" + std::string(fields[4]) +
-                 "\", is no number of addresses from 1 to the end of the address space");
+    return Error("the count of an ipv4 record, " + QuotedPiece(fields[4]) +
+                 ", is no number of addresses from 1 to the end of the address space");
   return {DelegatedLine::Kind::kTaken, {*start, *start + *count}, {}};
 }

@@ -22,6 +22,9 @@ struct RegionOptions {
   std::optional<std::string> country;  // two letters, upper case
   Weights weights{kDefaultFalseInsideWeight, kDefaultFalseOutsideWeight};
   bool quiet = false;
+  // The range file to replace once the new one is whole; none (or "-"):
+  // standard output.
+  std::optional<std::string> output;
   std::vector<std::string> files;  // none, or "-", for standard input
 };
 
