@@ -52,6 +52,22 @@ const RunCase kRuns[] = {
      1,
      "Korvalin.txt:2: error: '' is not a valid floating point value."},
     {"RangeFileMissing", {}, "A\n", kInsidePage, {}, 1, "Korvalin.txt: error: File not found."},
+    // An empty file loads without an error box, and the window then calls
+    // every page outside.
+    {"RangeFileWithoutABlock",
+     "",
+     "A\n",
+     kInsidePage,
+     {},
+     1,
+     "Korvalin.txt: warning: with no block every page will be called outside"},
+    {"AddressWithoutABlock",
+     "",
+     {},
+     "",
+     {"--address", "192.168.7.7"},
+     1,
+     "every page will be called outside"},
     // Loading stops before the browser list is read: the window asks no
     // browser at all, whatever answers.
     {"RangeFileErrorLeavesTheWindowEmpty",
@@ -96,9 +112,11 @@ const RunCase kRuns[] = {
      {"--address", "192.168.7.7"},
      0,
      "The window shows: 192.168.7.7  " + std::string(kInternalUtf8)},
+    // A folder of Korvalin's files without a range file: korvalin started
+    // there finds none.
     {"AddressWithoutRegion",
      {},
-     {},
+     "A\n",
      "",
      {"--address", "192.168.7.7"},
      1,
@@ -208,6 +226,14 @@ TEST(CheckWatch, PrintsALineOnlyWhenTheTickChanges) {
   CheckProcess watch({"--watch"});
   using std::chrono::seconds;
   const auto now = [] { return std::chrono::steady_clock::now(); };
+  // Which two files, each in two lines, and a blank line.
+  for (const char* name : {"Korvalin.txt", "browsers.txt"}) {
+    auto which = watch.ReadLine(now() + seconds(10));
+    ASSERT_TRUE(which);
+    EXPECT_EQ(*which, name + (": " + dir.Path(name)));
+    ASSERT_TRUE(watch.ReadLine(now() + seconds(10)));
+  }
+  EXPECT_EQ(watch.ReadLine(now() + seconds(10)), "");
   auto header = watch.ReadLine(now() + seconds(10));
   ASSERT_TRUE(header);
   EXPECT_EQ(*header, "Korvalin.txt: 1 block; browsers.txt: 1 name asked");

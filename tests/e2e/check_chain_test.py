@@ -41,6 +41,8 @@ class CheckChainTest(DesktopTest):
     def setUp(self):
         if not in_private_network() or os.getpid() > 100:
             self.skipTest("needs private network and process namespaces (run through CMake)")
+        # The check follows the chain through the system's folders too.
+        self.hide_installed_korvalin()
         super().setUp()
         self.folder = self.desktop.make_dir("korvalin")
         for name, text in (("Korvalin.txt", "127.0.0.0/8\n"),

@@ -2,11 +2,16 @@
 // file really holds, on the program's own code and with no display.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <thread>
 
 #include "Unit1_core.h"
 #include "address_check.h"
+#include "checked_files.h"
+#include "file_places.h"
+#include "flag_answer.h"
 #include "options.h"
 #include "platform/cp1251.h"
 #include "platform/error_box_text.h"
@@ -16,7 +21,8 @@
 
 namespace {
 
-enum ExitCode { kAllFine = 0, kProblem = 1, kBadUsage = 2 };
+// A bad command line is 2, as for every tool (flag_answer.h).
+enum ExitCode { kAllFine = 0, kProblem = 1 };
 
 // The window's state after its creation handler: the region table, then
 // the browser list, each load stopping at its first error.
@@ -26,14 +32,23 @@ struct LoadedWindow {
   bool list_loaded = false;
 };
 
-void Load(LoadedWindow& loaded) {
+// The window's creation handler stops at its first error: the browser
+// list is read only once the region table loaded.
+void LoadRange(LoadedWindow& loaded) {
   try {
     loaded.window.LoadRegionTable();
     loaded.range_loaded = true;
+  } catch (const Exception&) {
+    // Told by the file reports, which read the files the same way.
+  }
+}
+
+void LoadList(LoadedWindow& loaded) {
+  if (!loaded.range_loaded) return;
+  try {
     loaded.window.LoadBrowserList();
     loaded.list_loaded = true;
   } catch (const Exception&) {
-    // Told by the file reports, which read the files the same way.
   }
 }
 
@@ -61,11 +76,46 @@ RangeFileReport PrintRangeFile(const Output& out) {
   return ranges;
 }
 
+// Says which files are checked and why: both, or the range file alone for
+// a test of one address; false when Korvalin would not start on them.
+bool PrintChoice(const Output& out, const CheckedFiles& files, bool with_list = true) {
+  out.Print(files.range.text + (with_list ? files.list.text : "") + "\n");
+  return files.range.stop.empty() && (!with_list || files.list.stop.empty());
+}
+
+// Runs `read` in the file's folder, where it reads the file by its bare
+// name as the window does; false, said on stderr, when the folder cannot
+// be entered.
+bool ReadInFolders(const CheckedFile& file, const std::function<void()>& read) {
+  if (InFolder(file.folder, read)) return true;
+  std::fprintf(stderr, "korvalin-check: cannot enter the folder %s\n",
+               PathText(file.folder).c_str());
+  return false;
+}
+
+// The range file in its folder, then the browser list in its own.
+bool ReadInFolders(const CheckedFiles& files, const std::function<void()>& range,
+                   const std::function<void()>& list) {
+  return ReadInFolders(files.range, range) && ReadInFolders(files.list, list);
+}
+
 int Report(const Output& out, bool start_programs) {
-  const RangeFileReport ranges = PrintRangeFile(out);
-  const BrowserListReport list = CheckBrowserList();
+  const CheckedFiles files = FilesToCheck();
+  if (!PrintChoice(out, files)) return kProblem;
+  RangeFileReport ranges;
+  BrowserListReport list;
   LoadedWindow loaded;
-  Load(loaded);
+  if (!ReadInFolders(
+          files,
+          [&] {
+            ranges = PrintRangeFile(out);
+            LoadRange(loaded);
+          },
+          [&] {
+            list = CheckBrowserList();
+            LoadList(loaded);
+          }))
+    return kProblem;
   TickReport tick = RunTick(loaded.window, start_programs);
   AddressCheck address = CheckAddress(tick, loaded.window);
   // The page changed between the two questions: once more, both.
@@ -77,14 +127,21 @@ int Report(const Output& out, bool start_programs) {
     if (asked.outcome == BrowserOutcome::kNoServer) asked.chain = FollowChain(asked.service);
   out.Print("\n" + BrowserListText(list, loaded.range_loaded, out.Style()) + "\n" +
             TickText(tick, out.Style()) + AddressCheckText(tick, address, out.Style()));
-  const bool fine = ranges.Loads() && !list.file_error && tick.ShowsVerdict();
+  const bool fine =
+      ranges.Loads() && !ranges.LoadsNoBlock() && !list.file_error && tick.ShowsVerdict();
   return fine ? kAllFine : kProblem;
 }
 
 int TestAddress(const Output& out, const std::string& address, bool look_up) {
-  const RangeFileReport ranges = PrintRangeFile(out);
+  const CheckedFiles files = FilesToCheck();
+  if (!PrintChoice(out, files, false)) return kProblem;
+  RangeFileReport ranges;
   LoadedWindow loaded;
-  Load(loaded);
+  if (!ReadInFolders(files.range, [&] {
+        ranges = PrintRangeFile(out);
+        LoadRange(loaded);
+      }))
+    return kProblem;
   std::string text = "\n";
   AnsiString dotted = address;
   if (look_up) {
@@ -98,7 +155,7 @@ int TestAddress(const Output& out, const std::string& address, bool look_up) {
   }
   const bool inside = loaded.window.IsRegionAddress(dotted);
   out.Print(text + "The window shows: " + dotted + "  " + VerdictText(inside, out.Style()) + "\n");
-  return ranges.Loads() ? kAllFine : kProblem;
+  return ranges.Loads() && !ranges.LoadsNoBlock() ? kAllFine : kProblem;
 }
 
 std::string Counted(int count, const char* thing) {
@@ -113,13 +170,23 @@ std::string Clock() {
 }
 
 [[noreturn]] void Watch(const Output& out, bool start_programs) {
-  const RangeFileReport ranges = CheckRangeFile();
+  const CheckedFiles files = FilesToCheck();
+  if (!PrintChoice(out, files)) std::exit(kProblem);
+  RangeFileReport ranges;
   LoadedWindow loaded;
-  Load(loaded);
+  if (!ReadInFolders(
+          files,
+          [&] {
+            ranges = CheckRangeFile();
+            LoadRange(loaded);
+          },
+          [&] { LoadList(loaded); }))
+    std::exit(kProblem);
   const int names = loaded.window.BrowserList ? loaded.window.BrowserList->Count() : 0;
   out.Print(std::string(kRangeFileName) + ": " +
-            (ranges.Loads() ? Counted(loaded.window.RangeCount, "block")
-                            : "loading stops with an error (run korvalin-check without --watch)") +
+            (!ranges.Loads() ? "loading stops with an error (run korvalin-check without --watch)"
+             : ranges.LoadsNoBlock() ? "no block, so every page will be called outside"
+                                     : Counted(loaded.window.RangeCount, "block")) +
             "; " + kBrowserListFileName + ": " + Counted(names, "name") + " asked\n");
   std::string last;
   auto next = std::chrono::steady_clock::now();
@@ -141,21 +208,12 @@ std::string Clock() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CheckOptions options = ParseCheckOptions(argc, argv);
-  if (!options.error.empty()) {
-    const std::string usage = CheckUsage();
-    std::fprintf(stderr, "korvalin-check: %s\n%s\nTry \"korvalin-check --help\" for more.\n",
-                 options.error.c_str(), usage.substr(0, usage.find('\n')).c_str());
-    return kBadUsage;
-  }
+  const auto command_line = ParseCheckOptions(flags::Arguments(argc, argv));
+  if (std::optional<int> exit_code = flags::Respond("korvalin-check", command_line, CheckUsage()))
+    return *exit_code;
+  const CheckOptions& options = command_line.options;
   const Output out(options.quiet);
   switch (options.mode) {
-    case CheckOptions::Mode::kHelp:
-      std::fputs(CheckUsage().c_str(), stdout);
-      return kAllFine;
-    case CheckOptions::Mode::kVersion:
-      std::printf("korvalin-check %s\n", KORVALIN_VERSION);
-      return kAllFine;
     case CheckOptions::Mode::kAddress:
       return TestAddress(out, options.argument, false);
     case CheckOptions::Mode::kHost:

@@ -192,6 +192,10 @@ std::string RangeFileEndText(const RangeFileReport& report, const ReportStyle& s
     const std::size_t blocks = report.lines.size();
     text +=
         "  Korvalin loads " + std::to_string(blocks) + (blocks == 1 ? " block.\n" : " blocks.\n");
+    if (report.LoadsNoBlock())
+      text += "      " + name + ": " + Warning(style) +
+              " with no block every page will be called outside, whatever its server: write "
+              "the region's blocks into it (korvalin-region makes them from a list).\n";
   }
   const int last = rest.Count() > 0 ? rest.last : static_cast<int>(report.lines.size());
   text += "  " + name + " has " + LinesText(last) + ".\n";

@@ -1,6 +1,7 @@
 // How the check shows the system's 8-bit texts (lines of the two files, a
 // browser's reply): in UTF-8, converted from code page 1251, quoted, with
-// every byte that a terminal would act on or hide written as an escape.
+// every byte that a terminal would act on or hide written as an escape, by
+// the tools' one rule (escaped_text.h).
 #pragma once
 
 #include <cstddef>

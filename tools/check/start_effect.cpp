@@ -1,5 +1,7 @@
 #include "start_effect.h"
 
+#include "platform/ascii.h"
+
 namespace {
 
 struct KnownProgram {
@@ -21,11 +23,7 @@ constexpr KnownProgram kBrowsers[] = {
     {"brave-browser", "Brave"},
 };
 
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
+using ascii::Lower;
 
 }  // namespace
 

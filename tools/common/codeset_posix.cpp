@@ -1,15 +1,10 @@
-// The terminal on Linux: the locale's character set through iconv, and colours
-// on a terminal.
+#include "codeset_posix.h"
+
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-
-#include "terminal.h"
 
 namespace {
 
@@ -17,14 +12,7 @@ bool IsUtf8(const std::string& codeset) { return codeset == "UTF-8" || codeset =
 
 }  // namespace
 
-bool StreamTakesColour(std::FILE* stream) {
-  const char* term = std::getenv("TERM");
-  const char* no_colour = std::getenv("NO_COLOR");
-  return isatty(fileno(stream)) && (term == nullptr || std::strcmp(term, "dumb") != 0) &&
-         (no_colour == nullptr || *no_colour == '\0');
-}
-
-std::string StreamCodeset(std::FILE* /*stream*/) {
+std::string LocaleCodeset() {
   locale_t locale = newlocale(LC_CTYPE_MASK, "", nullptr);
   if (locale == nullptr) return "ANSI_X3.4-1968";
   std::string codeset = nl_langinfo_l(CODESET, locale);
