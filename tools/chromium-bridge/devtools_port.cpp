@@ -7,16 +7,10 @@
 #include <fstream>
 #include <tuple>
 
+#include "browser_facts.h"
+
 namespace bridge {
 namespace {
-
-constexpr const char* kUsualProfiles[] = {
-    "chromium",
-    "google-chrome",
-    "google-chrome-beta",
-    "microsoft-edge",
-    "BraveSoftware/Brave-Browser",
-};
 
 // The first line of a port file is short; anything longer is not a port.
 constexpr std::size_t kMaxPortLine = 16;
@@ -55,7 +49,9 @@ std::optional<unsigned> ReadActivePort(const std::string& profile_dir) {
 
 std::vector<std::string> UsualProfileDirs(const std::string& config_home) {
   std::vector<std::string> dirs;
-  for (const char* profile : kUsualProfiles) dirs.push_back(config_home + "/" + profile);
+  for (const browsers::Browser& browser : browsers::kBrowsers)
+    if (browser.family == browsers::Family::kChromium)
+      dirs.push_back(config_home + "/" + browser.linux_profiles);
   return dirs;
 }
 
