@@ -209,6 +209,259 @@ TEST_P(SharedChainCase, GivesItsWhyLine) {
 INSTANTIATE_TEST_SUITE_P(Cases, SharedChainCase, ::testing::ValuesIn(chain_cases::kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Linux's own cases: each plants on top of a shared case's tree (the
+// browser running, a good manifest, the profile with the extension) and
+// changes what it is about.
+struct LinuxCase {
+  const char* name;
+  const char* base;  // the shared case planted first
+  void (*change)(PlantedTree&);
+  ChainLink link;
+  const char* why;
+};
+
+void Fifo(const std::string& path) {
+  std::filesystem::remove(path);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+}
+
+void Symlink(const std::string& target, const std::string& path) {
+  std::filesystem::remove(path);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::filesystem::create_symlink(target, path);
+}
+
+void Rerun(PlantedTree& tree, const std::string& exe, const std::vector<std::string>& args) {
+  std::filesystem::remove_all(tree.Roots().proc + "/4242");
+  tree.Process(4242, exe, args);
+  tree.Values()["exe"] = exe;
+}
+
+std::string FirefoxProfiles(PlantedTree& tree) { return tree.Roots().home + "/.mozilla/firefox"; }
+std::string Chromium(PlantedTree& tree) { return tree.Roots().config_home + "/chromium"; }
+
+const LinuxCase kLinuxCases[] = {
+    {"Snap", "FirefoxAllInPlace",
+     [](PlantedTree& tree) { Rerun(tree, "/snap/firefox/4242/usr/lib/firefox/firefox", {}); },
+     ChainLink::kSandboxed,
+     "Firefox runs as a Snap ({exe}), which cannot start a host installed in the normal places: "
+     "use the browser of Debian's own package (firefox-esr, chromium)."},
+    {"Flatpak", "ChromiumAllInPlace",
+     [](PlantedTree& tree) { tree.Write(tree.Roots().proc + "/4242/root/.flatpak-info", ""); },
+     ChainLink::kSandboxed,
+     "Chromium runs as a Flatpak ({exe}), which cannot start a host installed in the normal "
+     "places: use the browser of Debian's own package (firefox-esr, chromium)."},
+    {"HelpersAloneAreNoBrowser", "ChromiumAllInPlace",
+     [](PlantedTree& tree) { Rerun(tree, kChromiumExe, {"--type=renderer"}); },
+     ChainLink::kBrowserNotRunning,
+     "no Chromium-family browser (Chromium, Chrome, Edge, Brave) runs for this user: start it; "
+     "it starts the extension's host itself."},
+    {"AnotherUsersBrowser", "FirefoxAllInPlace",
+     [](PlantedTree& tree) { tree.Roots().user = getuid() + 1; }, ChainLink::kBrowserNotRunning,
+     "no Firefox runs for this user: start it; it starts the extension's host itself."},
+    {"ManifestIsAFifo", "ChromiumAllInPlace",
+     [](PlantedTree& tree) { Fifo(tree.Values()["manifest"]); }, ChainLink::kManifestUnreadable,
+     "Chromium finds the host manifest {manifest}, but cannot read it (a FIFO, not a regular "
+     "file): {reinstall}."},
+    {"ManifestIsDevZero", "ChromiumAllInPlace",
+     [](PlantedTree& tree) { Symlink("/dev/zero", tree.Values()["manifest"]); },
+     ChainLink::kManifestUnreadable,
+     "Chromium finds the host manifest {manifest}, but cannot read it (a character device, not "
+     "a regular file): {reinstall}."},
+    {"ManifestTooLarge", "ChromiumAllInPlace",
+     [](PlantedTree& tree) {
+       std::filesystem::resize_file(tree.Values()["manifest"], 40 * 1024 * 1024);
+     },
+     ChainLink::kManifestUnreadable,
+     "Chromium finds the host manifest {manifest}, but cannot read it (larger than 32 MB): "
+     "{reinstall}."},
+    {"ProfilesIniIsAFifo", "FirefoxAllInPlace",
+     [](PlantedTree& tree) { Fifo(FirefoxProfiles(tree) + "/profiles.ini"); },
+     ChainLink::kProfileUnreadable,
+     "Firefox's profiles.ini {home}/.mozilla/firefox/profiles.ini cannot be read (a FIFO, not a "
+     "regular file), so whether the running profile has the extension cannot be told: quit "
+     "Firefox and start it again, which writes it anew."},
+    {"ProfilesIniNotUtf8", "FirefoxAllInPlace",
+     [](PlantedTree& tree) {
+       tree.Write(FirefoxProfiles(tree) + "/profiles.ini",
+                  "[Profile0]\nName=d\xE9\x66\x61ut\nPath=abc.default-esr\nDefault=1\n");
+     },
+     ChainLink::kProfileUnreadable,
+     "Firefox's profiles.ini {home}/.mozilla/firefox/profiles.ini cannot be read (not UTF-8 "
+     "text), so whether the running profile has the extension cannot be told: quit Firefox and "
+     "start it again, which writes it anew."},
+    {"ExtensionsJsonIsAFifo", "FirefoxAllInPlace",
+     [](PlantedTree& tree) { Fifo(tree.Values()["profile"] + "/extensions.json"); },
+     ChainLink::kProfileUnreadable,
+     "Firefox's extensions.json {profile}/extensions.json cannot be read (a FIFO, not a regular "
+     "file), so whether the running profile has the extension cannot be told: quit Firefox and "
+     "start it again, which writes it anew."},
+    {"ExtensionsJsonNotUtf8", "FirefoxAllInPlace",
+     [](PlantedTree& tree) {
+       tree.Write(tree.Values()["profile"] + "/extensions.json", "{\"addons\": [\"\xFF\"]}");
+     },
+     ChainLink::kProfileUnreadable,
+     "Firefox's extensions.json {profile}/extensions.json cannot be read (not valid JSON (at byte "
+     "14)), so whether the running profile has the extension cannot be told: quit Firefox and "
+     "start it again, which writes it anew."},
+    {"PreferencesInASymlinkLoop", "ChromiumAllInPlace",
+     [](PlantedTree& tree) {
+       const std::string prefs = tree.Values()["profile"] + "/Preferences";
+       Symlink(prefs + ".loop", prefs);
+       Symlink(prefs, prefs + ".loop");
+     },
+     ChainLink::kProfileUnreadable,
+     "Chromium's Preferences {profile}/Preferences cannot be read (Too many levels of symbolic "
+     "links), so whether the running profile has the extension cannot be told: quit Chromium and "
+     "start it again, which writes it anew."},
+    {"FirefoxGoesOnPastAManifestItCannotUse", "FirefoxAllInPlace",
+     [](PlantedTree& tree) {
+       const std::string manifest = tree.Values()["manifest"];
+       tree.Write(tree.Roots().system + "/usr/lib/mozilla/native-messaging-hosts/" +
+                      browsers::kHostManifestFile,
+                  FirefoxManifest(tree.Host(), kFirefoxId));
+       tree.Write(manifest, FirefoxManifest(tree.Host(), "someone-else"));
+     },
+     ChainLink::kAllInPlace,
+     "Firefox runs with the extension and a host manifest that names the host, yet no host "
+     "offers the name: quit Firefox and start it again; should that not help, its browser "
+     "console tells why the host did not start."},
+    {"ChromiumTakesTheFirstManifest", "ChromiumAllInPlace",
+     [](PlantedTree& tree) {
+       tree.Write(tree.Roots().system + "/etc/chromium/native-messaging-hosts/" +
+                      browsers::kHostManifestFile,
+                  ChromiumManifest(tree.Host(), kChromiumId));
+       tree.Write(tree.Values()["manifest"], ChromiumManifest(tree.Host(), "someone-else"));
+     },
+     ChainLink::kNotAllowed,
+     "Chromium finds the host manifest {manifest}, but it does not allow the extension "
+     "mjnnghkcflnidaciebebciknmdcjcjbl to use the host: {reinstall}."},
+    {"RelativeHostPath", "ChromiumAllInPlace",
+     [](PlantedTree& tree) {
+       tree.Write(tree.Values()["manifest"], ChromiumManifest("korvalin-browser-host", kChromiumId));
+       tree.Values()["host"] = "korvalin-browser-host";
+     },
+     ChainLink::kHostMissing,
+     "Chromium finds the host manifest {manifest}, but the host it names, \"{host}\", is missing "
+     "or no program it can run: {reinstall}."},
+    {"ChromiumUserDataAndProfileFromItsCommandLine", "ChromiumAllInPlace",
+     [](PlantedTree& tree) {
+       const std::string data = tree.Path("data");
+       Rerun(tree, kChromiumExe, {"--user-data-dir=" + data, "--profile-directory", "Work"});
+       tree.Write(data + "/NativeMessagingHosts/" + browsers::kHostManifestFile,
+                  ChromiumManifest(tree.Host(), kChromiumId));
+       tree.Write(data + "/Work/Preferences", ChromiumPrefs(kChromiumId, "{\"disable_reasons\": [1]}"));
+       tree.Values()["profile"] = data + "/Work";
+     },
+     ChainLink::kExtensionOff,
+     "\"Korvalin page watch\" is switched off in Chromium's profile {profile}: switch it on in its "
+     "extensions page."},
+    {"ChromiumCommandLineWrittenOverItsFirstArgument", "ChromiumAllInPlace",
+     [](PlantedTree& tree) {
+       const std::string data = tree.Path("data");
+       std::filesystem::remove_all(tree.Roots().proc + "/4242");
+       std::filesystem::create_directories(tree.Roots().proc + "/4242");
+       std::filesystem::create_symlink(kChromiumExe, tree.Roots().proc + "/4242/exe");
+       tree.Write(tree.Roots().proc + "/4242/cmdline",
+                  std::string(kChromiumExe) + " --user-data-dir=" + data + " --no-first-run" +
+                      std::string(1, '\0') + std::string(1, '\0'));
+       tree.Values()["looked"] =
+           data + "/NativeMessagingHosts/, " + tree.Roots().system + "/etc/chromium/native-messaging-hosts/";
+     },
+     ChainLink::kNoManifest, "Chromium runs ({exe}), but {no_manifest} ({looked}): {reinstall}."},
+    {"ChromiumLastUsedProfile", "ChromiumAllInPlace",
+     [](PlantedTree& tree) {
+       tree.Write(Chromium(tree) + "/Local State", "{\"profile\": {\"last_used\": \"Profile 2\"}}");
+       tree.Write(Chromium(tree) + "/Profile 2/Preferences",
+                  ChromiumPrefs(kChromiumId, "{\"disable_reasons\": [1]}"));
+       tree.Values()["profile"] = Chromium(tree) + "/Profile 2";
+     },
+     ChainLink::kExtensionOff,
+     "\"Korvalin page watch\" is switched off in Chromium's profile {profile}: switch it on in its "
+     "extensions page."},
+    {"ChromiumOffInTheOlderForms", "ChromiumAllInPlace",
+     [](PlantedTree& tree) {
+       tree.Write(tree.Values()["profile"] + "/Secure Preferences",
+                  ChromiumPrefs(kChromiumId, "{\"state\": 0, \"disable_reasons\": 1}"));
+     },
+     ChainLink::kExtensionOff,
+     "\"Korvalin page watch\" is switched off in Chromium's profile {profile}: switch it on in its "
+     "extensions page."},
+    {"ChromiumOnWithNoReasons", "ChromiumAllInPlace",
+     [](PlantedTree& tree) {
+       tree.Write(tree.Values()["profile"] + "/Secure Preferences",
+                  ChromiumPrefs(kChromiumId, "{\"state\": 1, \"disable_reasons\": []}"));
+     },
+     ChainLink::kAllInPlace,
+     "Chromium runs with the extension and a host manifest that names the host, yet no host "
+     "offers the name: quit Chromium and start it again; should that not help, its browser "
+     "console tells why the host did not start."},
+    {"FirefoxProfileFromItsCommandLine", "FirefoxAllInPlace",
+     [](PlantedTree& tree) {
+       Rerun(tree, kFirefoxExe, {"--headless", "--profile", tree.Path("elsewhere")});
+       tree.Write(tree.Path("elsewhere/extensions.json"), FirefoxAddons("other@x", true));
+       tree.Values()["profile"] = tree.Path("elsewhere");
+     },
+     ChainLink::kExtensionMissing,
+     "Firefox's running profile {profile} has no extension \"Korvalin page watch\": {add}."},
+    {"FirefoxProfileByName", "FirefoxAllInPlace",
+     [](PlantedTree& tree) {
+       Rerun(tree, kFirefoxExe, {"-P", "work"});
+       tree.Write(FirefoxProfiles(tree) + "/profiles.ini",
+                  "[Profile1]\nName=work\nIsRelative=0\nPath=" + tree.Path("work") +
+                      "\n\n[Profile0]\nName=default-esr\nPath=abc.default-esr\nDefault=1\n");
+       tree.Write(tree.Path("work/extensions.json"), FirefoxAddons(kFirefoxId, false));
+       tree.Values()["profile"] = tree.Path("work");
+     },
+     ChainLink::kExtensionOff,
+     "\"Korvalin page watch\" is switched off in Firefox's profile {profile}: switch it on in "
+     "about:addons."},
+    {"FirefoxInstallDefaultWins", "FirefoxAllInPlace",
+     [](PlantedTree& tree) {
+       tree.Write(FirefoxProfiles(tree) + "/profiles.ini",
+                  "[Profile1]\nName=other\nPath=other.profile\nDefault=1\n\n"
+                  "[Install4F96D1932A9F858E]\nDefault=inst.profile\nLocked=1\n");
+       tree.Write(FirefoxProfiles(tree) + "/inst.profile/extensions.json",
+                  FirefoxAddons(kFirefoxId, false));
+       tree.Values()["profile"] = FirefoxProfiles(tree) + "/inst.profile";
+     },
+     ChainLink::kExtensionOff,
+     "\"Korvalin page watch\" is switched off in Firefox's profile {profile}: switch it on in "
+     "about:addons."},
+    {"ChromeBetaByItsFolder", "ChromiumAllInPlace",
+     [](PlantedTree& tree) {
+       Rerun(tree, "/opt/google/chrome-beta/chrome", {});
+       tree.Values()["looked"] = tree.Roots().config_home +
+                                 "/google-chrome-beta/NativeMessagingHosts/, " +
+                                 tree.Roots().system + "/etc/opt/chrome/native-messaging-hosts/";
+     },
+     ChainLink::kNoManifest,
+     "Google Chrome Beta runs ({exe}), but {no_manifest} ({looked}): {reinstall}."},
+};
+
+void PrintTo(const LinuxCase& c, std::ostream* out) { *out << c.name; }
+
+class LinuxChainCase : public ::testing::TestWithParam<LinuxCase> {};
+
+TEST_P(LinuxChainCase, GivesItsWhyLine) {
+  const LinuxCase& c = GetParam();
+  const chain_cases::Case* base = nullptr;
+  for (const chain_cases::Case& shared : chain_cases::kCases)
+    if (std::string(shared.name) == c.base) base = &shared;
+  ASSERT_NE(base, nullptr);
+  PlantedTree tree;
+  Plant(tree, *base);
+  c.change(tree);
+  const std::optional<ChainFinding> finding = tree.Follow(base->service);
+  ASSERT_TRUE(finding.has_value());
+  EXPECT_EQ(finding->text, chain_cases::Filled(c.why, tree.Values()));
+  EXPECT_EQ(finding->link, c.link);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinuxChainCase, ::testing::ValuesIn(kLinuxCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(BrowserChain, OtherNamesHaveNoChain) {
   PlantedTree tree;
   tree.Process(10, kFirefoxExe);
