@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "platform/classes.h"
 #include "platform/ddeml.h"
@@ -69,6 +70,13 @@ class TDdeClientTrace {
 // directory, what is there and whose it is. Empty where it passes them, and
 // on a system whose DDE has no such place.
 AnsiString DdeRendezvousRefusal();
+
+// The service names that servers of this user offer now, as far as the
+// system tells (on Linux, the names the servers publish beside their
+// sockets; on Windows, the servers that take a connect for any name and
+// topic). For a tool that tells a person what is offered; the program asks
+// nothing of it.
+std::vector<AnsiString> DdeOfferedServices();
 
 // Sets the trace that every TDdeClientConv of the process reports to; null
 // for none. The trace is called on the thread of the conversation.

@@ -6,8 +6,10 @@
 #include <thread>
 
 #include "Unit1_core.h"
+#include "near_name.h"
 #include "options.h"
 #include "platform/cp1251.h"
+#include "platform/ddeman.h"
 #include "platform/error_box_text.h"
 #include "report_text.h"
 #include "shown_text.h"
@@ -66,8 +68,13 @@ int Report(const Output& out, bool start_programs) {
   LoadedWindow loaded;
   Load(loaded);
   TickReport tick = RunTick(loaded.window, start_programs);
-  for (AskedBrowser& asked : tick.browsers)
-    if (asked.outcome == BrowserOutcome::kNoServer) asked.chain = FollowChain(asked.service);
+  std::vector<std::string> offered;
+  for (const AnsiString& name : DdeOfferedServices()) offered.push_back(name);
+  for (AskedBrowser& asked : tick.browsers) {
+    if (asked.outcome != BrowserOutcome::kNoServer) continue;
+    asked.chain = FollowChain(asked.service);
+    asked.near_name = NearName(asked.service, offered);
+  }
   out.Print("\n" + BrowserListText(list, loaded.range_loaded, out.Style()) + "\n" +
             TickText(tick, out.Style()));
   const bool fine = ranges.Loads() && !list.file_error && tick.ShowsVerdict();

@@ -37,6 +37,3 @@ StateReading ChromiumExtensionState(const std::string& text, const browsers::Fam
 // The profile folder Chromium opens without --profile-directory, from its
 // Local State; empty when it names none.
 std::string LastUsedChromiumProfile(const std::string& local_state);
-
-// Whether `text` is well-formed UTF-8.
-bool IsUtf8(const std::string& text);

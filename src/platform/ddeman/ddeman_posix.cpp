@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/dde/dde_names_file.h"
 #include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeman/ddeman_os.h"
 #include "platform/winexec.h"
@@ -57,3 +58,13 @@ const std::vector<LibraryError> kLibraryErrors = {
 }  // namespace ddeman_os
 
 AnsiString DdeRendezvousRefusal() { return dde::RendezvousRefusal(dde::RendezvousPath()); }
+
+std::vector<AnsiString> DdeOfferedServices() {
+  std::vector<AnsiString> offered;
+  const std::string dir = dde::RendezvousPath();
+  if (dde::CheckRendezvous(dir) != dde::RendezvousState::kSafe) return offered;
+  for (const std::string& socket : dde::InstanceSockets(dir))
+    if (const auto names = dde::PublishedNames(socket))
+      offered.insert(offered.end(), names->begin(), names->end());
+  return offered;
+}

@@ -1,4 +1,5 @@
 // The DDE client component's calls on the system's DDE management library.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -72,3 +73,24 @@ const std::vector<LibraryError> kLibraryErrors = {
 
 // The system's DDEML needs no directory of ours.
 AnsiString DdeRendezvousRefusal() { return {}; }
+
+std::vector<AnsiString> DdeOfferedServices() {
+  std::vector<AnsiString> offered;
+  const DWORD inst = DdeMgr().InstId();
+  // A connect with no names is answered by every server for each of its
+  // services and topics.
+  HCONVLIST list = DdeConnectList(inst, nullptr, nullptr, nullptr, nullptr);
+  if (list == nullptr) return offered;
+  for (HCONV conv = DdeQueryNextServer(list, nullptr); conv != nullptr;
+       conv = DdeQueryNextServer(list, conv)) {
+    CONVINFO info = {};
+    info.cb = sizeof info;
+    if (!DdeQueryConvInfo(conv, QID_SYNC, &info)) continue;
+    char name[256] = {};
+    if (DdeQueryStringA(inst, info.hszSvcPartner, name, sizeof name, CP_WINANSI) == 0) continue;
+    if (std::find(offered.begin(), offered.end(), AnsiString(name)) == offered.end())
+      offered.push_back(name);
+  }
+  DdeDisconnectList(list);
+  return offered;
+}
