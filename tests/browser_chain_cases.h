@@ -88,12 +88,12 @@ inline const Case kCases[] = {
      "its extensions page."},
     {"FirefoxProfileFileMissing", "Korvalin.Firefox", Runs::kFirefox, Manifest::kGood,
      Profile::kFileMissing, ChainLink::kProfileUnreadable,
-     "Firefox's extensions.json {profile}{sep}extensions.json cannot be read ({no_file}), so "
+     "Firefox's extensions.json {profile}{sep}extensions.json cannot be read (no such file), so "
      "whether the running profile has the extension cannot be told: quit Firefox and start it "
      "again, which writes it anew."},
     {"ChromiumProfileFileMissing", "Korvalin.Chromium", Runs::kChromium, Manifest::kGood,
      Profile::kFileMissing, ChainLink::kProfileUnreadable,
-     "Chromium's Preferences {profile}{sep}Preferences cannot be read ({no_file}), so whether "
+     "Chromium's Preferences {profile}{sep}Preferences cannot be read (no such file), so whether "
      "the running profile has the extension cannot be told: quit Chromium and start it again, "
      "which writes it anew."},
     {"FirefoxAllInPlace", "Korvalin.Firefox", Runs::kFirefox, Manifest::kGood,

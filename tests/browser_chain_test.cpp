@@ -50,7 +50,6 @@ class PlantedTree {
                {"sys", roots_.system},
                {"host", Host()},
                {"sep", "/"},
-               {"no_file", "No such file or directory"},
                {"no_manifest", "no host manifest korvalin.browser_host.json is where it looks"},
                {"reinstall",
                 "install Korvalin again (the package, or cmake --install with a prefix under your "

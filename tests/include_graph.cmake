@@ -49,3 +49,5 @@ add_library(korvalin_include_check OBJECT ${korvalin_include_sources})
 # The copies of the headers are made before any source compiles.
 target_sources(korvalin_include_check PRIVATE ${korvalin_include_copies})
 target_include_directories(korvalin_include_check PRIVATE ${korvalin_include_dirs})
+# The JSON headers, which korvalin-check's library reads profiles with.
+target_link_libraries(korvalin_include_check PRIVATE korvalin_json)

@@ -30,7 +30,8 @@ std::string NotRegular(mode_t mode) {
 FileText Failed(int error) {
   FileText file;
   file.missing = error == ENOENT || error == ENOTDIR;
-  file.reason = std::strerror(error);
+  // The same words for a missing file on every system.
+  file.reason = file.missing ? "no such file" : std::strerror(error);
   return file;
 }
 
