@@ -338,7 +338,8 @@ const LinuxCase kLinuxCases[] = {
      "mjnnghkcflnidaciebebciknmdcjcjbl to use the host: {reinstall}."},
     {"RelativeHostPath", "ChromiumAllInPlace",
      [](PlantedTree& tree) {
-       tree.Write(tree.Values()["manifest"], ChromiumManifest("korvalin-browser-host", kChromiumId));
+       tree.Write(tree.Values()["manifest"],
+                  ChromiumManifest("korvalin-browser-host", kChromiumId));
        tree.Values()["host"] = "korvalin-browser-host";
      },
      ChainLink::kHostMissing,
@@ -350,7 +351,8 @@ const LinuxCase kLinuxCases[] = {
        Rerun(tree, kChromiumExe, {"--user-data-dir=" + data, "--profile-directory", "Work"});
        tree.Write(data + "/NativeMessagingHosts/" + browsers::kHostManifestFile,
                   ChromiumManifest(tree.Host(), kChromiumId));
-       tree.Write(data + "/Work/Preferences", ChromiumPrefs(kChromiumId, "{\"disable_reasons\": [1]}"));
+       tree.Write(data + "/Work/Preferences",
+                  ChromiumPrefs(kChromiumId, "{\"disable_reasons\": [1]}"));
        tree.Values()["profile"] = data + "/Work";
      },
      ChainLink::kExtensionOff,
@@ -365,8 +367,8 @@ const LinuxCase kLinuxCases[] = {
        tree.Write(tree.Roots().proc + "/4242/cmdline",
                   std::string(kChromiumExe) + " --user-data-dir=" + data + " --no-first-run" +
                       std::string(1, '\0') + std::string(1, '\0'));
-       tree.Values()["looked"] =
-           data + "/NativeMessagingHosts/, " + tree.Roots().system + "/etc/chromium/native-messaging-hosts/";
+       tree.Values()["looked"] = data + "/NativeMessagingHosts/, " + tree.Roots().system +
+                                 "/etc/chromium/native-messaging-hosts/";
      },
      ChainLink::kNoManifest, "Chromium runs ({exe}), but {no_manifest} ({looked}): {reinstall}."},
     {"ChromiumLastUsedProfile", "ChromiumAllInPlace",
