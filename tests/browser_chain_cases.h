@@ -35,6 +35,15 @@ struct Case {
   const char* why;
 };
 
+// Every link of Chromium's in place; its words are long, and two tests of
+// each system end there.
+constexpr const char* kChromiumAllInPlace =
+    "Chromium runs with the extension and a host manifest that names the host, yet no host "
+    "offers the name: if the extension was switched off or removed just now, Chromium has not "
+    "saved that yet (it does within about 10 s), so run korvalin-check again then; else quit "
+    "Chromium and start it again; should that not help, its browser console tells why the host "
+    "did not start.";
+
 inline const Case kCases[] = {
     {"FirefoxNotRunning", "Korvalin.Firefox", Runs::kNothing, Manifest::kGood,
      Profile::kWithExtension, ChainLink::kBrowserNotRunning,
@@ -89,23 +98,22 @@ inline const Case kCases[] = {
     {"FirefoxProfileFileMissing", "Korvalin.Firefox", Runs::kFirefox, Manifest::kGood,
      Profile::kFileMissing, ChainLink::kProfileUnreadable,
      "Firefox's extensions.json {profile}{sep}extensions.json cannot be read (no such file), so "
-     "whether the running profile has the extension cannot be told: quit Firefox and start it "
-     "again, which writes it anew."},
+     "whether the running profile has the extension cannot be told: Firefox writes it a few "
+     "seconds after it starts: run korvalin-check again then; should it stay missing, quit "
+     "Firefox and start it again."},
     {"ChromiumProfileFileMissing", "Korvalin.Chromium", Runs::kChromium, Manifest::kGood,
      Profile::kFileMissing, ChainLink::kProfileUnreadable,
      "Chromium's Preferences {profile}{sep}Preferences cannot be read (no such file), so whether "
-     "the running profile has the extension cannot be told: quit Chromium and start it again, "
-     "which writes it anew."},
+     "the running profile has the extension cannot be told: Chromium writes it a few seconds "
+     "after it starts: run korvalin-check again then; should it stay missing, quit Chromium and "
+     "start it again."},
     {"FirefoxAllInPlace", "Korvalin.Firefox", Runs::kFirefox, Manifest::kGood,
      Profile::kWithExtension, ChainLink::kAllInPlace,
      "Firefox runs with the extension and a host manifest that names the host, yet no host "
      "offers the name: quit Firefox and start it again; should that not help, its browser "
      "console tells why the host did not start."},
     {"ChromiumAllInPlace", "Korvalin.Chromium", Runs::kChromium, Manifest::kGood,
-     Profile::kWithExtension, ChainLink::kAllInPlace,
-     "Chromium runs with the extension and a host manifest that names the host, yet no host "
-     "offers the name: quit Chromium and start it again; should that not help, its browser "
-     "console tells why the host did not start."},
+     Profile::kWithExtension, ChainLink::kAllInPlace, kChromiumAllInPlace},
 };
 
 inline void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }

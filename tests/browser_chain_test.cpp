@@ -394,10 +394,7 @@ const LinuxCase kLinuxCases[] = {
        tree.Write(tree.Values()["profile"] + "/Secure Preferences",
                   ChromiumPrefs(kChromiumId, "{\"state\": 1, \"disable_reasons\": []}"));
      },
-     ChainLink::kAllInPlace,
-     "Chromium runs with the extension and a host manifest that names the host, yet no host "
-     "offers the name: quit Chromium and start it again; should that not help, its browser "
-     "console tells why the host did not start."},
+     ChainLink::kAllInPlace, chain_cases::kChromiumAllInPlace},
     {"FirefoxProfileFromItsCommandLine", "FirefoxAllInPlace",
      [](PlantedTree& tree) {
        Rerun(tree, kFirefoxExe, {"--headless", "--profile", tree.Path("elsewhere")});

@@ -300,10 +300,7 @@ const RegistryCase kRegistryCases[] = {
        tree.Write(tree.Base() + "\\Local\\Chromium\\User Data\\Default\\Secure Preferences",
                   std::string("{\"extensions\": {\"settings\": {\"") + kChromiumId + "\": {}}}}");
      },
-     ChainLink::kAllInPlace,
-     "Chromium runs with the extension and a host manifest that names the host, yet no host "
-     "offers the name: quit Chromium and start it again; should that not help, its browser "
-     "console tells why the host did not start."},
+     ChainLink::kAllInPlace, chain_cases::kChromiumAllInPlace},
     // Edge reads Chromium's and Chrome's keys after its own.
     {"EdgeFallsBackToChromesKey", "ChromiumNotRunning",
      [](WinTree& tree, const std::string&) {

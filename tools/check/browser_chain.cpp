@@ -50,11 +50,20 @@ class Chain {
     FindProfile();
     if (auto problem = ManifestProblem()) return *problem;
     if (auto problem = ExtensionProblem()) return *problem;
+    // The Chromium family saves a change of its extensions' state some
+    // seconds later (8 s, measured with Chromium 156): until then its files
+    // still say what was before.
+    const std::string unsaved =
+        facts_.family == Family::kChromium
+            ? "if the extension was switched off or removed just now, " + name_ +
+                  " has not saved that yet (it does within about 10 s), so run korvalin-check "
+                  "again then; else "
+            : "";
     return {ChainLink::kAllInPlace,
             name_ +
                 " runs with the extension and a host manifest that names the host, yet no host "
-                "offers the name: quit " +
-                name_ +
+                "offers the name: " +
+                unsaved + "quit " + name_ +
                 " and start it again; should that not help, its browser console tells why the "
                 "host did not start."};
   }
@@ -81,22 +90,30 @@ class Chain {
     const std::string ini = system_.Join(folder, "profiles.ini");
     const FileText file = system_.Read(ini);
     if (!file.text) {
-      profile_problem_ = Unreadable("profiles.ini", ini, file.reason);
+      profile_problem_ = Unreadable("profiles.ini", ini, file);
       return;
     }
     const IniChoice choice = ProfilesIniChoice(*file.text, Option(args, "P"));
     if (!choice.problem.empty())
-      profile_problem_ = Unreadable("profiles.ini", ini, choice.problem);
+      profile_problem_ = Unreadable("profiles.ini", ini, file, choice.problem);
     else if (!choice.path.empty())
       profile_ = choice.relative ? system_.Join(folder, choice.path) : choice.path;
   }
 
-  ChainFinding Unreadable(const std::string& what, const std::string& path,
-                          const std::string& reason) const {
+  // A file that is not there yet is one the browser writes soon after it
+  // starts; one that cannot be read it writes anew when it starts again.
+  ChainFinding Unreadable(const std::string& what, const std::string& path, const FileText& file,
+                          const std::string& problem = "") const {
+    const std::string reason = problem.empty() ? file.reason : problem;
+    const std::string advice =
+        file.missing ? name_ +
+                           " writes it a few seconds after it starts: run korvalin-check again "
+                           "then; should it stay missing, quit " +
+                           name_ + " and start it again."
+                     : "quit " + name_ + " and start it again, which writes it anew.";
     return {ChainLink::kProfileUnreadable,
             name_ + "'s " + what + " " + path + " cannot be read (" + reason +
-                "), so whether the running profile has the extension cannot be told: quit " +
-                name_ + " and start it again, which writes it anew."};
+                "), so whether the running profile has the extension cannot be told: " + advice};
   }
 
   std::vector<std::string> AllowedForms() const {
@@ -194,26 +211,27 @@ class Chain {
     if (facts_.family == Family::kFirefox) {
       const std::string path = system_.Join(profile_, "extensions.json");
       const FileText file = system_.Read(path);
-      if (!file.text) return Unreadable("extensions.json", path, file.reason);
+      if (!file.text) return Unreadable("extensions.json", path, file);
       const StateReading reading = FirefoxExtensionState(*file.text, facts_);
-      if (!reading.problem.empty()) return Unreadable("extensions.json", path, reading.problem);
+      if (!reading.problem.empty())
+        return Unreadable("extensions.json", path, file, reading.problem);
       state = reading.state;
       shown_profile = profile_;
     } else {
       // The Chromium family keeps each extension's state in the profile's
       // preferences, in one file or the other; a file that is not there
       // says nothing, one that cannot be read is told.
-      std::string missing;
+      FileText missing;
       for (const char* name : {"Secure Preferences", "Preferences"}) {
         const std::string path = system_.Join(profile_, name);
         const FileText file = system_.Read(path);
         if (file.missing) {
-          missing = file.reason;
+          missing = file;
           continue;
         }
-        if (!file.text) return Unreadable(name, path, file.reason);
+        if (!file.text) return Unreadable(name, path, file);
         const StateReading reading = ChromiumExtensionState(*file.text, facts_);
-        if (!reading.problem.empty()) return Unreadable(name, path, reading.problem);
+        if (!reading.problem.empty()) return Unreadable(name, path, file, reading.problem);
         if (!state || *state == ExtensionState::kMissing) state = reading.state;
       }
       if (!state) return Unreadable("Preferences", system_.Join(profile_, "Preferences"), missing);
