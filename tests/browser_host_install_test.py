@@ -19,7 +19,8 @@ CMAKE, BUILD = sys.argv[1], sys.argv[2]
 HOST_NAME = "korvalin.browser_host"
 FIREFOX_ID = "page-watch@korvalin.invalid"
 CHROMIUM_ORIGIN = "chrome-extension://mjnnghkcflnidaciebebciknmdcjcjbl/"
-USER_CHROMIUM_DIRS = ["chromium", "google-chrome", "microsoft-edge", "BraveSoftware/Brave-Browser"]
+USER_CHROMIUM_DIRS = ["chromium", "google-chrome", "google-chrome-beta", "microsoft-edge",
+                      "BraveSoftware/Brave-Browser"]
 SYSTEM_FIREFOX_DIR = "usr/lib/mozilla/native-messaging-hosts"
 SYSTEM_CHROMIUM_DIRS = [
     "etc/chromium/native-messaging-hosts",
