@@ -78,8 +78,9 @@ class WinTree {
   void Process(const std::string& exe) {
     std::filesystem::create_directories(std::filesystem::u8path(exe).parent_path());
     std::filesystem::copy_file(Wintool(), std::filesystem::u8path(exe));
-    std::wstring command = L"\"" + Wide(exe) + L"\" hold \"" + Wide(base_) + L"\\held-" +
-                           std::to_wstring(processes_.size()) + L"\"";
+    // wintool holds a file that is there, and sleeps until it is ended.
+    const std::string held = Write(base_ + "\\held-" + std::to_string(processes_.size()), "");
+    std::wstring command = L"\"" + Wide(exe) + L"\" hold \"" + Wide(held) + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -104,7 +105,11 @@ class WinTree {
 
   std::optional<ChainFinding> Follow(const std::string& service) {
     auto system = WindowsChain(roots_);
-    return FollowChain(service, *system);
+    std::optional<ChainFinding> finding = FollowChain(service, *system);
+    // The stand-ins ran all the while.
+    for (const PROCESS_INFORMATION& process : processes_)
+      EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    return finding;
   }
 
  private:

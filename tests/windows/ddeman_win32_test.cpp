@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -186,6 +187,23 @@ TEST(DdeClientConv, NoServerAndNothingToStartGivesNoLink) {
   EXPECT_FALSE(conv.SetLink("KorvalinTest.NoSuchProgram", kTopic));
   EXPECT_EQ(conv.Conv(), nullptr);
   EXPECT_EQ(conv.RequestData(kItem), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What servers offer: every running server's name, once each.
+TEST(DdeOfferedServices, NamesEachServerThatRuns) {
+  const std::string first = ServiceName() + ".A", second = ServiceName() + ".B";
+  auto a = StartBrowser(first, {});
+  auto b = StartBrowser(second, {});
+  const std::vector<AnsiString> offered = DdeOfferedServices();
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), first), 1);
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), second), 1);
+  b.reset();
+  const std::vector<AnsiString> later = DdeOfferedServices();
+  EXPECT_EQ(std::count(later.begin(), later.end(), second), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/dde/dde_names_file.h"
 #include "platform/dde/dde_rendezvous.h"
+#include "platform/dde/dde_socket.h"
 #include "platform/ddeman/ddeman_os.h"
 #include "platform/winexec.h"
 
@@ -63,8 +64,12 @@ std::vector<AnsiString> DdeOfferedServices() {
   std::vector<AnsiString> offered;
   const std::string dir = dde::RendezvousPath();
   if (dde::CheckRendezvous(dir) != dde::RendezvousState::kSafe) return offered;
-  for (const std::string& socket : dde::InstanceSockets(dir))
+  for (const std::string& socket : dde::InstanceSockets(dir)) {
+    // A dead server's socket and names stay until someone clears them: a
+    // live one takes a connection, which it sees close at once.
+    if (!dde::ConnectTo(socket).Valid()) continue;
     if (const auto names = dde::PublishedNames(socket))
       offered.insert(offered.end(), names->begin(), names->end());
+  }
   return offered;
 }
