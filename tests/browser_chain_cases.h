@@ -8,7 +8,10 @@
 // and the system's words {no_manifest} {reinstall} {add}.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "browser_chain.h"
@@ -128,6 +131,22 @@ std::string Filled(std::string text, const Values& values) {
       text.replace(at, mark.size(), value);
   }
   return text;
+}
+
+// The shared case of that name, which a system's own case plants first.
+inline const Case& Named(const std::string& name) {
+  for (const Case& shared : kCases)
+    if (shared.name == name) return shared;
+  throw std::logic_error("no shared case " + name);
+}
+
+// A finding against the link and the words it must have.
+template <class Values>
+void ExpectFinding(const std::optional<ChainFinding>& finding, ChainLink link, const char* why,
+                   const Values& values) {
+  ASSERT_TRUE(finding.has_value());
+  EXPECT_EQ(finding->text, Filled(why, values));
+  EXPECT_EQ(finding->link, link);
 }
 
 }  // namespace chain_cases

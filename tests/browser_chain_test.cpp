@@ -199,10 +199,7 @@ TEST_P(SharedChainCase, GivesItsWhyLine) {
   const chain_cases::Case& c = GetParam();
   PlantedTree tree;
   Plant(tree, c);
-  const std::optional<ChainFinding> finding = tree.Follow(c.service);
-  ASSERT_TRUE(finding.has_value());
-  EXPECT_EQ(finding->text, chain_cases::Filled(c.why, tree.Values()));
-  EXPECT_EQ(finding->link, c.link);
+  chain_cases::ExpectFinding(tree.Follow(c.service), c.link, c.why, tree.Values());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SharedChainCase, ::testing::ValuesIn(chain_cases::kCases),
@@ -444,17 +441,11 @@ class LinuxChainCase : public ::testing::TestWithParam<LinuxCase> {};
 
 TEST_P(LinuxChainCase, GivesItsWhyLine) {
   const LinuxCase& c = GetParam();
-  const chain_cases::Case* base = nullptr;
-  for (const chain_cases::Case& shared : chain_cases::kCases)
-    if (std::string(shared.name) == c.base) base = &shared;
-  ASSERT_NE(base, nullptr);
+  const chain_cases::Case& base = chain_cases::Named(c.base);
   PlantedTree tree;
-  Plant(tree, *base);
+  Plant(tree, base);
   c.change(tree);
-  const std::optional<ChainFinding> finding = tree.Follow(base->service);
-  ASSERT_TRUE(finding.has_value());
-  EXPECT_EQ(finding->text, chain_cases::Filled(c.why, tree.Values()));
-  EXPECT_EQ(finding->link, c.link);
+  chain_cases::ExpectFinding(tree.Follow(base.service), c.link, c.why, tree.Values());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LinuxChainCase, ::testing::ValuesIn(kLinuxCases),

@@ -72,11 +72,13 @@ class TDdeClientTrace {
 AnsiString DdeRendezvousRefusal();
 
 // The service names that servers of this user offer now, as far as the
-// system tells (on Linux, the names the servers publish beside their
-// sockets; on Windows, the servers that take a connect for any name and
-// topic). For a tool that tells a person what is offered; the program asks
-// nothing of it.
-std::vector<AnsiString> DdeOfferedServices();
+// system tells, for a tool that tells a person what is offered (the
+// program asks nothing of it). On Linux: every name the servers publish
+// beside their sockets. On Windows: the names that a connect for any name
+// and topic finds (servers need not answer one), and those of `candidates`
+// that a server takes a connect for (topic WWW_GetWindowInfo); each such
+// connect is closed at once.
+std::vector<AnsiString> DdeOfferedServices(const std::vector<AnsiString>& candidates = {});
 
 // Sets the trace that every TDdeClientConv of the process reports to; null
 // for none. The trace is called on the thread of the conversation.

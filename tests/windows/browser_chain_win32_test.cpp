@@ -221,10 +221,7 @@ TEST_P(SharedChainCase, GivesItsWhyLine) {
   const chain_cases::Case& c = GetParam();
   WinTree tree;
   Plant(tree, c);
-  const std::optional<ChainFinding> finding = tree.Follow(c.service);
-  ASSERT_TRUE(finding.has_value());
-  EXPECT_EQ(finding->text, chain_cases::Filled(c.why, tree.Values()));
-  EXPECT_EQ(finding->link, c.link);
+  chain_cases::ExpectFinding(tree.Follow(c.service), c.link, c.why, tree.Values());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SharedChainCase, ::testing::ValuesIn(chain_cases::kCases),
@@ -238,12 +235,6 @@ struct RegistryCase {
   ChainLink link;
   const char* why;
 };
-
-const chain_cases::Case& SharedCase(const char* name) {
-  for (const chain_cases::Case& shared : chain_cases::kCases)
-    if (std::string(shared.name) == name) return shared;
-  throw std::logic_error(name);
-}
 
 std::string Good(WinTree& tree, const std::string& name, bool firefox) {
   return tree.Write(
@@ -338,12 +329,10 @@ class RegistryChainCase : public ::testing::TestWithParam<RegistryCase> {};
 TEST_P(RegistryChainCase, GivesItsWhyLine) {
   const RegistryCase& c = GetParam();
   WinTree tree;
-  const std::string manifest = Plant(tree, SharedCase(c.base));
+  const chain_cases::Case& base = chain_cases::Named(c.base);
+  const std::string manifest = Plant(tree, base);
   c.change(tree, manifest);
-  const std::optional<ChainFinding> finding = tree.Follow(SharedCase(c.base).service);
-  ASSERT_TRUE(finding.has_value());
-  EXPECT_EQ(finding->text, chain_cases::Filled(c.why, tree.Values()));
-  EXPECT_EQ(finding->link, c.link);
+  chain_cases::ExpectFinding(tree.Follow(base.service), c.link, c.why, tree.Values());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegistryChainCase, ::testing::ValuesIn(kRegistryCases),

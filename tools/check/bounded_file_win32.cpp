@@ -3,17 +3,9 @@
 #include <algorithm>
 
 #include "bounded_file.h"
+#include "win32_text.h"
 
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  return wide;
-}
 
 // The system's words for an error, without the full stop and line end.
 std::string ErrorText(DWORD error) {
@@ -26,12 +18,7 @@ std::string ErrorText(DWORD error) {
   while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
                             words.back() == L'.' || words.back() == L' '))
     words.pop_back();
-  const int size = WideCharToMultiByte(CP_UTF8, 0, words.data(), static_cast<int>(words.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, words.data(), static_cast<int>(words.size()), utf8.data(), size,
-                      nullptr, nullptr);
-  return utf8;
+  return Utf8(words);
 }
 
 FileText Failed(DWORD error) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Unit1_core.h"
+#include "browser_facts.h"
 #include "near_name.h"
 #include "options.h"
 #include "platform/cp1251.h"
@@ -68,8 +69,11 @@ int Report(const Output& out, bool start_programs) {
   LoadedWindow loaded;
   Load(loaded);
   TickReport tick = RunTick(loaded.window, start_programs);
+  // Where servers do not tell their names, the extension's are asked for.
+  std::vector<AnsiString> ours;
+  for (const browsers::FamilyFacts& facts : browsers::kFamilies) ours.push_back(facts.service);
   std::vector<std::string> offered;
-  for (const AnsiString& name : DdeOfferedServices()) offered.push_back(name);
+  for (const AnsiString& name : DdeOfferedServices(ours)) offered.push_back(name);
   for (AskedBrowser& asked : tick.browsers) {
     if (asked.outcome != BrowserOutcome::kNoServer) continue;
     asked.chain = FollowChain(asked.service);

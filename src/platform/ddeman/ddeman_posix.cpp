@@ -60,7 +60,8 @@ const std::vector<LibraryError> kLibraryErrors = {
 
 AnsiString DdeRendezvousRefusal() { return dde::RendezvousRefusal(dde::RendezvousPath()); }
 
-std::vector<AnsiString> DdeOfferedServices() {
+// Every server publishes its names: the candidates add nothing.
+std::vector<AnsiString> DdeOfferedServices(const std::vector<AnsiString>&) {
   std::vector<AnsiString> offered;
   const std::string dir = dde::RendezvousPath();
   if (dde::CheckRendezvous(dir) != dde::RendezvousState::kSafe) return offered;
