@@ -74,13 +74,13 @@ class WinTree {
     return path;
   }
 
-  // A process whose program is `exe`: a copy of wintool.exe holding a file.
-  void Process(const std::string& exe) {
+  // A process whose program is `exe` and whose command line holds `args`:
+  // a copy of wintool.exe that waits until it is ended.
+  void Process(const std::string& exe, const std::vector<std::string>& args = {}) {
     std::filesystem::create_directories(std::filesystem::u8path(exe).parent_path());
     std::filesystem::copy_file(Wintool(), std::filesystem::u8path(exe));
-    // wintool holds a file that is there, and sleeps until it is ended.
-    const std::string held = Write(base_ + "\\held-" + std::to_string(processes_.size()), "");
-    std::wstring command = L"\"" + Wide(exe) + L"\" hold \"" + Wide(held) + L"\"";
+    std::wstring command = L"\"" + Wide(exe) + L"\" wait";
+    for (const std::string& arg : args) command += L" \"" + Wide(arg) + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -297,6 +297,20 @@ const RegistryCase kRegistryCases[] = {
                   std::string("{\"extensions\": {\"settings\": {\"") + kChromiumId + "\": {}}}}");
      },
      ChainLink::kAllInPlace, chain_cases::kChromiumAllInPlace},
+    // The user data folder and the profile as the command line names them.
+    {"ProfileFromTheCommandLine", "ChromiumNotRunning",
+     [](WinTree& tree, const std::string&) {
+       const std::string data = tree.Base() + "\\Data";
+       tree.Process(tree.Base() + "\\Programs\\Microsoft\\Edge\\Application\\msedge.exe",
+                    {"--user-data-dir=" + data, "--profile-directory=Work Profile"});
+       tree.Write(data + "\\Work Profile\\Preferences",
+                  std::string("{\"extensions\": {\"settings\": {\"") + kChromiumId +
+                      "\": {\"disable_reasons\": [1]}}}}");
+       tree.Values()["profile"] = data + "\\Work Profile";
+     },
+     ChainLink::kExtensionOff,
+     "\"Korvalin page watch\" is switched off in Microsoft Edge's profile {profile}: switch it on "
+     "in its extensions page."},
     // Edge reads Chromium's and Chrome's keys after its own.
     {"EdgeFallsBackToChromesKey", "ChromiumNotRunning",
      [](WinTree& tree, const std::string&) {

@@ -41,21 +41,47 @@ std::string TokenUser(HANDLE process) {
   return sid;
 }
 
-// A process's command line, where the system gives it to this user
-// (ProcessCommandLineInformation); empty otherwise.
-std::wstring CommandLineOf(HANDLE process) {
-  using Query = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
-  static const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+using QueryProcess = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+
+QueryProcess NtQuery() {
+  static const auto query = reinterpret_cast<QueryProcess>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
-  if (query == nullptr) return L"";
+  return query;
+}
+
+// From the process's own parameters, read out of its memory: where the
+// system has no call that gives the command line (before Windows 8.1, and
+// Wine).
+std::wstring CommandLineFromMemory(HANDLE process) {
+  PROCESS_BASIC_INFORMATION basic = {};
+  ULONG size = 0;
+  if (NtQuery()(process, ProcessBasicInformation, &basic, sizeof basic, &size) != 0) return L"";
+  PEB peb = {};
+  RTL_USER_PROCESS_PARAMETERS parameters = {};
+  SIZE_T got = 0;
+  if (!ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, &got) ||
+      !ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, &got))
+    return L"";
+  const UNICODE_STRING& line = parameters.CommandLine;
+  if (line.Length == 0 || line.Length > 1 << 16) return L"";
+  std::wstring text(line.Length / sizeof(wchar_t), L'\0');
+  if (!ReadProcessMemory(process, line.Buffer, text.data(), line.Length, &got)) return L"";
+  return text;
+}
+
+// A process's command line, where this user may read it; empty otherwise.
+std::wstring CommandLineOf(HANDLE process) {
+  if (NtQuery() == nullptr) return L"";
   constexpr ULONG kProcessCommandLineInformation = 60;
   ULONG size = 0;
-  query(process, kProcessCommandLineInformation, nullptr, 0, &size);
-  if (size == 0 || size > 1 << 20) return L"";
+  NtQuery()(process, kProcessCommandLineInformation, nullptr, 0, &size);
   std::string buffer(size, '\0');
-  if (query(process, kProcessCommandLineInformation, buffer.data(), size, &size) != 0) return L"";
-  const auto* line = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
-  return std::wstring(line->Buffer, line->Length / sizeof(wchar_t));
+  if (size != 0 && size <= 1 << 20 &&
+      NtQuery()(process, kProcessCommandLineInformation, buffer.data(), size, &size) == 0) {
+    const auto* line = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
+    return std::wstring(line->Buffer, line->Length / sizeof(wchar_t));
+  }
+  return CommandLineFromMemory(process);
 }
 
 // The words of a command line after its program.
@@ -157,7 +183,11 @@ class WindowsChainSystem : public ChainSystem {
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot.handle, &entry); more;
          more = Process32NextW(snapshot.handle, &entry)) {
-      Handle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID)};
+      // Reading the command line out of memory needs more than the name does.
+      Handle process{
+          OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID)};
+      if (process.handle == nullptr)
+        process.handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
       if (process.handle == nullptr) continue;
       wchar_t image[MAX_PATH * 4];
       DWORD size = sizeof image / sizeof image[0];
