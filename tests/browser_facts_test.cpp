@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -141,6 +142,24 @@ TEST(BrowserFacts, EachManifestAllowsTheTableIdsOfItsFamily) {
   EXPECT_EQ(TableIds(firefox), std::set<std::string>{"page-watch@korvalin.invalid"});
   EXPECT_EQ(TableIds(chromium),
             std::set<std::string>{"chrome-extension://mjnnghkcflnidaciebebciknmdcjcjbl/"});
+}
+
+// The Windows installer registers the host under every key the table says
+// a browser reads, and under no other.
+TEST(BrowserFacts, TheInstallerWritesTheTablesRegistryKeys) {
+  std::ifstream in(KORVALIN_INSTALLER_SCRIPT);
+  std::stringstream script;
+  script << in.rdbuf();
+  const std::regex key(R"((Software\\[^"]*\\NativeMessagingHosts))");
+  std::set<std::string> written;
+  const std::string text = script.str();
+  for (auto match = std::sregex_iterator(text.begin(), text.end(), key);
+       match != std::sregex_iterator(); ++match)
+    written.insert((*match)[1]);
+  std::set<std::string> read;
+  for (const browsers::Browser& browser : browsers::kBrowsers)
+    for (const char* name : browsers::Present(browser.windows_host_keys)) read.insert(name);
+  EXPECT_EQ(written, read);
 }
 
 TEST(BrowserFacts, ServicesAreFoundAsDdeNamesAreCompared) {
