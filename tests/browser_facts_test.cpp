@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -150,12 +149,15 @@ TEST(BrowserFacts, TheInstallerWritesTheTablesRegistryKeys) {
   std::ifstream in(KORVALIN_INSTALLER_SCRIPT);
   std::stringstream script;
   script << in.rdbuf();
-  const std::regex key(R"((Software\\[^"]*\\NativeMessagingHosts))");
+  // Each key ends in NativeMessagingHosts and begins at "Software\".
   std::set<std::string> written;
-  const std::string text = script.str();
-  for (auto match = std::sregex_iterator(text.begin(), text.end(), key);
-       match != std::sregex_iterator(); ++match)
-    written.insert((*match)[1]);
+  const std::string text = script.str(), ending = "\\NativeMessagingHosts";
+  for (std::size_t at = text.find(ending); at != std::string::npos;
+       at = text.find(ending, at + 1)) {
+    const std::size_t start = text.rfind("Software\\", at);
+    if (start != std::string::npos && text.find('\n', start) > at)
+      written.insert(text.substr(start, at + ending.size() - start));
+  }
   std::set<std::string> read;
   for (const browsers::Browser& browser : browsers::kBrowsers)
     for (const char* name : browsers::Present(browser.windows_host_keys)) read.insert(name);
