@@ -195,6 +195,12 @@ class Chain {
     return std::nullopt;
   }
 
+  // The profile as a person names it: the Chromium family's user data
+  // folder (a person picks that with --user-data-dir), Firefox's folder.
+  const std::string& ShownProfile() const {
+    return facts_.family == Family::kChromium ? user_data_ : profile_;
+  }
+
   std::vector<std::string> IdList() const {
     std::vector<std::string> ids;
     for (const char* id : browsers::Present(facts_.extension_ids)) ids.push_back(id);
@@ -207,7 +213,6 @@ class Chain {
     if (profile_problem_) return profile_problem_;
     if (profile_.empty()) return std::nullopt;
     std::optional<ExtensionState> state;
-    std::string shown_profile = profile_;
     if (facts_.family == Family::kFirefox) {
       const std::string path = system_.Join(profile_, "extensions.json");
       const FileText file = system_.Read(path);
@@ -216,7 +221,6 @@ class Chain {
       if (!reading.problem.empty())
         return Unreadable("extensions.json", path, file, reading.problem);
       state = reading.state;
-      shown_profile = profile_;
     } else {
       // The Chromium family keeps each extension's state in the profile's
       // preferences, in one file or the other; a file that is not there
@@ -235,14 +239,13 @@ class Chain {
         if (!state || *state == ExtensionState::kMissing) state = reading.state;
       }
       if (!state) return Unreadable("Preferences", system_.Join(profile_, "Preferences"), missing);
-      shown_profile = facts_.family == Family::kChromium ? user_data_ : profile_;
     }
     switch (*state) {
       case ExtensionState::kOn:
         return std::nullopt;
       case ExtensionState::kMissing:
         return ChainFinding{ChainLink::kExtensionMissing,
-                            name_ + "'s running profile " + shown_profile + " has no extension " +
+                            name_ + "'s running profile " + ShownProfile() + " has no extension " +
                                 kExtensionName + ": " + Fill(words_.add_extension, name_) + "."};
       case ExtensionState::kOff:
         break;

@@ -69,8 +69,6 @@ class ChainSystem {
   virtual std::string DefaultProfiles(const browsers::Browser& browser) = 0;
   // `name` in `folder`, with the system's separator.
   virtual std::string Join(const std::string& folder, const std::string& name) const = 0;
-  // Whether `path` is absolute.
-  virtual bool IsAbsolute(const std::string& path) const = 0;
 
   // A file's bytes, read as ReadBoundedFile reads them.
   virtual FileText Read(const std::string& path) { return ReadBoundedFile(path); }

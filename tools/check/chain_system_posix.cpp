@@ -152,8 +152,6 @@ class PosixChainSystem : public ChainSystem {
     return folder + "/" + name;
   }
 
-  bool IsAbsolute(const std::string& path) const override { return StartsWith(path, "/"); }
-
  private:
   const PosixChainRoots roots_;
 };

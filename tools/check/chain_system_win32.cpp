@@ -262,8 +262,6 @@ class WindowsChainSystem : public ChainSystem {
     return path;
   }
 
-  bool IsAbsolute(const std::string& path) const override { return Absolute(path); }
-
  private:
   const WindowsChainRoots roots_;
 };
