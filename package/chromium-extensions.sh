@@ -15,9 +15,18 @@
 # and *, ? or [ make the unquoted word a pattern that the shell may expand
 # into other names. No path can be quoted there, so such a folder cannot
 # load this way at all; leaving it out keeps it from breaking the others.
+#
+# Korvalin's own folder is left out too while Korvalin's policy is in force
+# (korvalin-browser-policy on chromium): the policy installs the signed copy
+# of the same extension, and two copies would each start a host of their
+# own, two answers for one browser.
 korvalin_folders=
 for korvalin_folder in /usr/share/chromium/extensions/*; do
   test -d "$korvalin_folder" || continue
+  if [ "$korvalin_folder" = /usr/share/chromium/extensions/korvalin ] &&
+    [ -e /etc/chromium/policies/managed/korvalin.json ]; then
+    continue
+  fi
   case "$korvalin_folder" in
     *[[:space:],*?[]*) continue ;;
   esac

@@ -21,7 +21,8 @@ FIREFOX_ID = "page-watch@korvalin.invalid"
 # The unpacked folder's ID, which existing installs have, and the CRX's.
 CHROMIUM_ORIGINS = ["chrome-extension://mjnnghkcflnidaciebebciknmdcjcjbl/",
                     "chrome-extension://coedinmoocgblnabbnicomnaomghefll/"]
-USER_CHROMIUM_DIRS = ["chromium", "google-chrome", "microsoft-edge", "BraveSoftware/Brave-Browser"]
+USER_CHROMIUM_DIRS = ["chromium", "google-chrome", "google-chrome-beta", "microsoft-edge",
+                      "BraveSoftware/Brave-Browser"]
 SYSTEM_FIREFOX_DIR = "usr/lib/mozilla/native-messaging-hosts"
 SYSTEM_CHROMIUM_DIRS = [
     "etc/chromium/native-messaging-hosts",

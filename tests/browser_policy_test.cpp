@@ -72,6 +72,9 @@ TEST_F(BrowserPolicy, FirefoxFileMadeForOurEntriesAloneGoesWithThem) {
   EXPECT_TRUE(on.done) << on.message;
   EXPECT_EQ(ReadJson(Path("firefox")), PolicyJson::parse(kFirefoxEntries));
   EXPECT_EQ(Mode(Path("firefox")), 0644u);
+  // Its cost for every other add-on is said each time, not only in the manual.
+  EXPECT_NE(on.message.find("installs every add-on that Mozilla has not signed"), std::string::npos)
+      << on.message;
   EXPECT_NE(On("firefox").message.find("in force already"), std::string::npos);
 
   const PolicyStep off = Off("firefox");

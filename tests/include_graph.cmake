@@ -51,3 +51,5 @@ target_sources(korvalin_include_check PRIVATE ${korvalin_include_copies})
 target_include_directories(korvalin_include_check PRIVATE ${korvalin_include_dirs})
 # What the libraries' own builds define for their sources.
 target_compile_definitions(korvalin_include_check PRIVATE KORVALIN_VERSION="${PROJECT_VERSION}")
+# The JSON headers, which korvalin-check's library reads profiles with.
+target_link_libraries(korvalin_include_check PRIVATE korvalin_json)

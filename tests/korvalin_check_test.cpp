@@ -212,6 +212,28 @@ TEST(CheckOutput, ABrowsersReplyIsShownWithItsControlBytesEscaped) {
   EXPECT_EQ(output.find('\x1b'), std::string::npos);
 }
 
+// A name nobody offers, close to one a server offers now: the check says
+// which; an unlike name gets no such line.
+TEST(CheckOutput, AMisspeltNameGetsTheNameOfferedNow) {
+  WorkDir dir;
+  PrivateRuntimeDir runtime;
+  setenv("LC_ALL", "C.UTF-8", 1);
+  dir.Write("Korvalin.txt", "192.168.0.0/16\n");
+  dir.Write("browsers.txt", "Korvalin.Chrome\nNetscape\n");
+  FakeBrowserProcess browser({"--service", "Korvalin.Chromium", "--reply", kInsidePage});
+  ASSERT_TRUE(browser.WaitReady());
+  CheckProcess check({});
+  auto [output, code] = check.Finish();
+  EXPECT_EQ(code, 1);
+  const std::string said =
+      "  1. \"Korvalin.Chrome\": no server offers the name\n"
+      "       did you mean \"Korvalin.Chromium\"? A server offers that name now (case does not "
+      "matter, a blank does).\n";
+  EXPECT_NE(output.find(said), std::string::npos) << output;
+  EXPECT_EQ(output.find("did you mean", output.find("2. \"Netscape\"")), std::string::npos)
+      << output;
+}
+
 // --watch ticks every second and prints a line only when the outcome
 // changes: the page below changes once, from outside to inside.
 TEST(CheckWatch, PrintsALineOnlyWhenTheTickChanges) {

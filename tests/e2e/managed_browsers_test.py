@@ -50,6 +50,8 @@ CRX_ID = "coedinmoocgblnabbnicomnaomghefll"
 POLICY_QUIET_FLAGS = [f for f in QUIET_FLAGS if f != "--disable-background-networking"]
 # Debian's binary without its wrapper, as Chrome and Edge start.
 CHROMIUM_WITHOUT_WRAPPER = "/usr/lib/chromium/chromium"
+# Debian's wrapper, which reads /etc/chromium.d/ (the package's snippet).
+CHROMIUM_WITH_WRAPPER = "/usr/bin/chromium"
 FIREFOX_SYSTEM_SCOPE = "usr/share/mozilla"
 FIREFOX_POLICIES = "/etc/firefox/policies/policies.json"
 # The administrator's own policies, which must stay.
@@ -112,6 +114,21 @@ class ManagedBrowsersTest(ExtensionTest):
         shot = self.assert_window_shows(app, FIRST, "Chromium, policy in force")
         self.note(f"screenshot {shot}")
         # The signed copy, of its own ID.
+        self.assertEqual(wait_until(lambda: self.extension_workers(chromium) or None, 20,
+                                    what="the extension's worker"),
+                         [f"chrome-extension://{CRX_ID}/background.js"])
+        self.assertEqual(len(self.hosts()), 1)
+        chromium.quit()
+        wait_until(lambda: not self.hosts(), 20, what="the host to end")
+
+        # Debian's wrapper, which loads the package's unpacked copy by
+        # itself, leaves it out while the policy brings the signed one: one
+        # extension, one host for the browser.
+        chromium = Chromium(self.desktop, FIRST.url, name="chromium-managed-wrapper",
+                            headless=False, flags=CHROMIUM_FLAGS, quiet_flags=POLICY_QUIET_FLAGS,
+                            binary=CHROMIUM_WITH_WRAPPER)
+        chromium.wait_for_page(FIRST.url, FIRST.title)
+        self.assert_window_shows(app, FIRST, "Debian's chromium, policy in force")
         self.assertEqual(wait_until(lambda: self.extension_workers(chromium) or None, 20,
                                     what="the extension's worker"),
                          [f"chrome-extension://{CRX_ID}/background.js"])

@@ -75,7 +75,13 @@ class RedirectedTest(unittest.TestCase):
         folder = self.folder("10.0.0.0/8\nx\n")
         code, out, err = run(CHECK, "--address", "203.0.113.7", cwd=folder)
         self.assertEqual((code, err), (1, b""))
-        self.assertEqual(out, crlf(
+        # First which file is checked and why, with the folder's own path.
+        choice, _, report = out.partition(crlf("\n\n"))
+        self.assertTrue(choice.startswith(b"Korvalin.txt: "), choice)
+        self.assertEqual(choice.split(b"\r\n")[1], crlf(
+            "  the current folder's, as korvalin started in this folder reads it (korvalin-launch"
+            " --where says what Korvalin started from the menu reads)").rstrip(b"\r\n"))
+        self.assertEqual(report, crlf(
             "Range file Korvalin.txt:\n"
             "   1  \"10.0.0.0/8\"\n"
             "      block 10.0.0.0 to 10.255.255.255 (16777216 addresses)\n"

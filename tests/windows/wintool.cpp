@@ -9,6 +9,9 @@
 //   wintool press TITLE              presses OK in the dialog box TITLE
 //   wintool resources FILE.exe       the icon MAINICON and the version record of FILE
 //   wintool hold FILE                holds FILE open for writing until killed
+//   wintool wait [ARGS...]           does nothing until killed, whatever its arguments: a
+//                                    stand-in for a program that a test finds by its name and
+//                                    command line
 //   wintool ask SERVICE TOPIC ITEM   one DDE request in CF_TEXT, as a client of the system's
 //                                    DDEML: the reply's bytes in hexadecimal
 //   wintool shortcut FILE.lnk        where the shortcut FILE leads, as the shell reads it
@@ -441,6 +444,10 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "press") == 0) return PressOk(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "resources") == 0) return ShowResources(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return HoldOpen(argv[2]);
+  if (argc >= 2 && std::strcmp(argv[1], "wait") == 0) {
+    Sleep(INFINITE);
+    return 0;
+  }
   if (argc == 5 && std::strcmp(argv[1], "ask") == 0) return Ask(argv[2], argv[3], argv[4]);
   if (argc == 3 && std::strcmp(argv[1], "shortcut") == 0) return ShowShortcut(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "open") == 0) return OpenShortcut(argv[2]);

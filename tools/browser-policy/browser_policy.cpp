@@ -122,8 +122,10 @@ PolicyStep PutInForce(const PolicyPlace& place, const std::string& root,
                       const std::string& templates) {
   const std::string path = root + place.path;
   const std::string template_path = templates + "/" + place.template_name;
-  return place.kind == PolicyKind::kOwnFile ? OwnFileOn(path, template_path)
-                                            : MergedFileOn(path, template_path);
+  PolicyStep step = place.kind == PolicyKind::kOwnFile ? OwnFileOn(path, template_path)
+                                                       : MergedFileOn(path, template_path);
+  if (step.done && *place.cost != '\0') step.message += "; " + std::string(place.cost);
+  return step;
 }
 
 PolicyStep TakeAway(const PolicyPlace& place, const std::string& root,

@@ -13,17 +13,24 @@ struct PolicyPlace {
   PolicyKind kind;
   const char* path;           // absolute, below the root the tool is given
   const char* template_name;  // below the installed policies folder
+  // What else the policy does that the administrator must know, said each
+  // time it is put in force; empty when nothing.
+  const char* cost;
 };
 
 inline constexpr PolicyPlace kPolicyPlaces[] = {
     {"chromium", PolicyKind::kOwnFile, "/etc/chromium/policies/managed/korvalin.json",
-     "chromium/korvalin.json"},
+     "chromium/korvalin.json", ""},
     {"chrome", PolicyKind::kOwnFile, "/etc/opt/chrome/policies/managed/korvalin.json",
-     "chromium/korvalin.json"},
+     "chromium/korvalin.json", ""},
     {"edge", PolicyKind::kOwnFile, "/etc/opt/edge/policies/managed/korvalin.json",
-     "chromium/korvalin.json"},
+     "chromium/korvalin.json", ""},
     {"firefox", PolicyKind::kMergedFile, "/etc/firefox/policies/policies.json",
-     "firefox/policies.json"},
+     "firefox/policies.json",
+     "mind that it also sets xpinstall.signatures.required to false, locked: Firefox ESR then "
+     "installs every add-on that Mozilla has not signed, not only Korvalin's (Debian's own "
+     "firefox-esr loads the package's copy without it: korvalin-browser-policy off firefox "
+     "takes it away)"},
 };
 
 // The place of `browser`, or nullptr for a name not in the table.

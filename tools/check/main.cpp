@@ -9,11 +9,14 @@
 
 #include "Unit1_core.h"
 #include "address_check.h"
+#include "browser_facts.h"
 #include "checked_files.h"
 #include "file_places.h"
 #include "flag_answer.h"
+#include "near_name.h"
 #include "options.h"
 #include "platform/cp1251.h"
+#include "platform/ddeman.h"
 #include "platform/error_box_text.h"
 #include "report_text.h"
 #include "shown_text.h"
@@ -123,8 +126,16 @@ int Report(const Output& out, bool start_programs) {
     tick = RunTick(loaded.window, start_programs);
     address = CheckAddress(tick, loaded.window);
   }
-  for (AskedBrowser& asked : tick.browsers)
-    if (asked.outcome == BrowserOutcome::kNoServer) asked.chain = FollowChain(asked.service);
+  // Where servers do not tell their names, the extension's are asked for.
+  std::vector<AnsiString> ours;
+  for (const browsers::FamilyFacts& facts : browsers::kFamilies) ours.push_back(facts.service);
+  std::vector<std::string> offered;
+  for (const AnsiString& name : DdeOfferedServices(ours)) offered.push_back(name);
+  for (AskedBrowser& asked : tick.browsers) {
+    if (asked.outcome != BrowserOutcome::kNoServer) continue;
+    asked.chain = FollowChain(asked.service);
+    asked.near_name = NearName(asked.service, offered);
+  }
   out.Print("\n" + BrowserListText(list, loaded.range_loaded, out.Style()) + "\n" +
             TickText(tick, out.Style()) + AddressCheckText(tick, address, out.Style()));
   const bool fine =

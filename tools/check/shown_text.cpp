@@ -17,6 +17,19 @@ escaped::Character Cp1251Character(std::string_view text) {
 
 }  // namespace
 
+bool IsUtf8(const std::string& text) {
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t bytes = escaped::Utf8Character(rest).bytes;
+    if (bytes == 0) return false;
+    rest.remove_prefix(bytes);
+  }
+  return true;
+}
+
+std::string ShownUtf8(const std::string& text) {
+  return escaped::Escaped(text, escaped::Utf8Character, false);
+}
+
 std::string Quoted(const std::string& text, std::size_t limit) {
   return escaped::Quoted(text, Cp1251Character, limit);
 }

@@ -7,18 +7,11 @@
 #include <fstream>
 #include <tuple>
 
+#include "browser_facts.h"
 #include "decimal_text.h"
 
 namespace bridge {
 namespace {
-
-constexpr const char* kUsualProfiles[] = {
-    "chromium",
-    "google-chrome",
-    "google-chrome-beta",
-    "microsoft-edge",
-    "BraveSoftware/Brave-Browser",
-};
 
 // The first line of a port file is short; anything longer is not a port.
 constexpr std::size_t kMaxPortLine = 16;
@@ -48,7 +41,9 @@ std::optional<unsigned> ReadActivePort(const std::string& profile_dir) {
 
 std::vector<std::string> UsualProfileDirs(const std::string& config_home) {
   std::vector<std::string> dirs;
-  for (const char* profile : kUsualProfiles) dirs.push_back(config_home + "/" + profile);
+  for (const browsers::Browser& browser : browsers::kBrowsers)
+    if (browser.family == browsers::Family::kChromium)
+      dirs.push_back(config_home + "/" + browser.linux_profiles);
   return dirs;
 }
 
