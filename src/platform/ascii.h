@@ -12,8 +12,6 @@ namespace ascii {
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-constexpr bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // Space or tab: where WinExec splits a command line.
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 

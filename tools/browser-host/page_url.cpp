@@ -7,14 +7,14 @@
 namespace {
 
 bool IsSchemeCharacter(char c) {
-  return ascii::IsAlpha(c) || ascii::IsDigit(c) || c == '+' || c == '-' || c == '.';
+  return ascii::IsLetter(c) || ascii::IsDigit(c) || c == '+' || c == '-' || c == '.';
 }
 
 }  // namespace
 
 std::optional<PageUrl> SplitPageUrl(const std::string& url) {
   const std::size_t scheme_end = url.find("://");
-  if (scheme_end == std::string::npos || scheme_end == 0 || !ascii::IsAlpha(url[0]) ||
+  if (scheme_end == std::string::npos || scheme_end == 0 || !ascii::IsLetter(url[0]) ||
       !std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(scheme_end),
                    IsSchemeCharacter))
     return std::nullopt;
