@@ -1,6 +1,6 @@
 // Which of the user's browser hosts answers: the one whose browser's window
 // got the focus last, among the living hosts, however their entries got
-// there.
+// there, and whatever else lies in (or in place of) their folder.
 #include "focus_record.h"
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "other_user.h"
@@ -19,6 +20,29 @@
 #include "temp_dir.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// The wall clock in ms, as a browser's Date.now() gives it.
+std::int64_t BrowserNow() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// A report of a focus that comes now: a value the host has not heard yet.
+void FocusedNow(FocusRecord& record) {
+  static std::int64_t last = 0;
+  last = std::max(last + 1, BrowserNow());
+  record.Reported(last);
+}
+
+std::set<std::string> Names(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
 
 class FocusRecordTest : public ::testing::Test {
  protected:
@@ -28,7 +52,7 @@ class FocusRecordTest : public ::testing::Test {
   // focused an hour later than any of the test's own hosts.
   // Held locked (a living host's) while the descriptor it gives is open.
   int Entry(const std::string& name, mode_t mode, uid_t owner, bool locked) {
-    std::string path = rendezvous_ + "/focus/" + name;
+    std::string path = folder_ + "/" + name;
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     EXPECT_GE(fd, 0) << path;
     fchmod(fd, mode);
@@ -46,6 +70,7 @@ class FocusRecordTest : public ::testing::Test {
 
   TempDir dir_;
   std::string rendezvous_ = dir_.Path("dde");
+  std::string folder_ = rendezvous_ + "/focus";
 };
 
 TEST_F(FocusRecordTest, TheBrowserFocusedLastIsInFrontBothWays) {
@@ -54,23 +79,23 @@ TEST_F(FocusRecordTest, TheBrowserFocusedLastIsInFrontBothWays) {
   // Neither focused yet: both answer, as lone hosts do.
   EXPECT_TRUE(firefox.InFront());
   EXPECT_TRUE(chromium.InFront());
-  firefox.Focused();
+  FocusedNow(firefox);
   EXPECT_TRUE(firefox.InFront());
   EXPECT_FALSE(chromium.InFront());
-  chromium.Focused();
+  FocusedNow(chromium);
   EXPECT_FALSE(firefox.InFront());
   EXPECT_TRUE(chromium.InFront());
-  firefox.Focused();
+  FocusedNow(firefox);
   EXPECT_TRUE(firefox.InFront());
   EXPECT_FALSE(chromium.InFront());
 }
 
 TEST_F(FocusRecordTest, AHostThatEndedOrDiedCountsForNothing) {
   FocusRecord firefox(rendezvous_);
-  firefox.Focused();
+  FocusedNow(firefox);
   {
     FocusRecord chromium(rendezvous_);
-    chromium.Focused();
+    FocusedNow(chromium);
     EXPECT_FALSE(firefox.InFront());
   }
   EXPECT_TRUE(firefox.InFront()) << "after the other host ended";
@@ -80,31 +105,49 @@ TEST_F(FocusRecordTest, AHostThatEndedOrDiedCountsForNothing) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     auto* dead = new FocusRecord(rendezvous_);
-    dead->Focused();
+    FocusedNow(*dead);
     _exit(0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  std::size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(rendezvous_ + "/focus")) {
-    (void)entry;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 2u) << "the dead host's entry is still there";
+  EXPECT_EQ(Names(folder_).size(), 2u) << "the dead host's entry is still there";
   EXPECT_TRUE(firefox.InFront()) << "after the other host died";
-  entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(rendezvous_ + "/focus")) {
-    (void)entry;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 1u) << "the dead host's entry was not removed";
+  EXPECT_EQ(Names(folder_).size(), 1u) << "the dead host's entry was not removed";
 }
 
-// Entries focused long after ours, each of which must not count.
-TEST_F(FocusRecordTest, EntriesNotOfALivingHostOfOursAreIgnored) {
+// The extension keeps its browser's focus time across a restart of the
+// host: the new host takes it at its age, neither as a focus of now nor as
+// none at all.
+TEST_F(FocusRecordTest, AHostStartedAgainKeepsItsBrowsersFocusTime) {
+  const std::int64_t firefox_at = BrowserNow() - 3000;
+  const std::int64_t chromium_at = firefox_at + 1000;
+  FocusRecord firefox(rendezvous_);
+  firefox.Reported(firefox_at);
+  {
+    FocusRecord chromium(rendezvous_);
+    chromium.Reported(chromium_at);
+    ASSERT_FALSE(firefox.InFront());
+  }
+  // Chromium's host started again while Chromium is behind: it had the
+  // focus last, and has it back.
+  FocusRecord chromium(rendezvous_);
+  chromium.Reported(chromium_at);
+  EXPECT_TRUE(chromium.InFront());
+  EXPECT_FALSE(firefox.InFront());
+  // Firefox's host started again: its focus came first, and stays first.
+  FocusRecord firefox_again(rendezvous_);
+  firefox_again.Reported(firefox_at);
+  EXPECT_FALSE(firefox_again.InFront());
+  EXPECT_TRUE(chromium.InFront());
+}
+
+// Another user's, or open to others, a symlink, a pipe: no host of ours
+// made it, so it counts for nothing, and it is removed at the first
+// reading, so that it costs nothing on the next. A folder is only passed.
+TEST_F(FocusRecordTest, EntriesNotOfALivingHostOfOursCountForNothingAndGo) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give an entry another owner";
   FocusRecord ours(rendezvous_);
-  ours.Focused();
+  FocusedNow(ours);
   struct Case {
     const char* what;
     mode_t mode;
@@ -115,12 +158,30 @@ TEST_F(FocusRecordTest, EntriesNotOfALivingHostOfOursAreIgnored) {
       {"open to the group", 0660, geteuid()},
   };
   for (const Case& c : cases) {
-    int fd =
-        Entry(std::string("x-") + std::to_string(c.mode) + "-" + std::to_string(c.owner) + ".host",
-              c.mode, c.owner, /*locked=*/true);
+    const std::string name =
+        std::string("x-") + std::to_string(c.mode) + "-" + std::to_string(c.owner) + ".host";
+    int fd = Entry(name, c.mode, c.owner, /*locked=*/true);
     EXPECT_TRUE(ours.InFront()) << c.what;
+    EXPECT_FALSE(fs::exists(folder_ + "/" + name)) << c.what << ": not removed";
     close(fd);
   }
+  const struct {
+    const char* what;
+    std::string name;
+    bool made;
+  } others[] = {
+      {"a symlink", "link.host", symlink("/dev/null", (folder_ + "/link.host").c_str()) == 0},
+      {"a pipe", "pipe.host", mkfifo((folder_ + "/pipe.host").c_str(), 0600) == 0},
+  };
+  ASSERT_EQ(mkdir((folder_ + "/folder.host").c_str(), 0700), 0);
+  EXPECT_TRUE(ours.InFront());
+  for (const auto& other : others) {
+    ASSERT_TRUE(other.made) << other.what;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder_ + "/" + other.name)))
+        << other.what << ": not removed";
+  }
+  EXPECT_TRUE(fs::is_directory(folder_ + "/folder.host")) << "a folder is left as it is";
+
   // The check is no blanket refusal: the same entry of ours, closed to
   // others and held by a living host, does count.
   int fd = Entry("living.host", 0600, geteuid(), /*locked=*/true);
@@ -129,13 +190,54 @@ TEST_F(FocusRecordTest, EntriesNotOfALivingHostOfOursAreIgnored) {
   EXPECT_TRUE(ours.InFront()) << "its host is gone";
 }
 
+TEST_F(FocusRecordTest, TheFolderRemovedIsMadeAgainWithEachHostsTime) {
+  FocusRecord firefox(rendezvous_);
+  FocusRecord chromium(rendezvous_);
+  FocusedNow(chromium);
+  FocusedNow(firefox);
+  ASSERT_FALSE(chromium.InFront());
+  // By a person, or a clean-up of the runtime directory.
+  fs::remove_all(folder_);
+  EXPECT_TRUE(firefox.InFront());
+  EXPECT_FALSE(chromium.InFront()) << "Firefox had the focus last";
+  EXPECT_EQ(Names(folder_).size(), 2u);
+  struct stat info;
+  ASSERT_EQ(lstat(folder_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  FocusedNow(chromium);
+  EXPECT_FALSE(firefox.InFront());
+  EXPECT_TRUE(chromium.InFront());
+}
+
+// The folder swapped for a symlink to another folder of entries: nothing
+// there is read or removed, and the hosts answer as lone hosts do.
+TEST_F(FocusRecordTest, AFolderSwappedForASymlinkLeadsNowhere) {
+  FocusRecord firefox(rendezvous_);
+  FocusRecord chromium(rendezvous_);
+  FocusedNow(firefox);
+  const std::string elsewhere = dir_.Path("elsewhere");
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+  // What a dead host of ours would leave, and a living one focused later.
+  close(open((elsewhere + "/dead.host").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600));
+  int living = open((elsewhere + "/living.host").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(living, 0);
+  ASSERT_EQ(flock(living, LOCK_EX), 0);
+  const std::set<std::string> there = Names(elsewhere);
+  fs::remove_all(folder_);
+  ASSERT_EQ(symlink(elsewhere.c_str(), folder_.c_str()), 0);
+  EXPECT_TRUE(firefox.InFront());
+  EXPECT_TRUE(chromium.InFront());
+  EXPECT_EQ(Names(elsewhere), there) << "an entry of the folder pointed to was touched";
+  close(living);
+}
+
 TEST_F(FocusRecordTest, AnUnsafeRendezvousLeavesEveryHostInFront) {
   ASSERT_EQ(chmod(rendezvous_.c_str(), 0755), 0);
   FocusRecord firefox(rendezvous_);
   FocusRecord chromium(rendezvous_);
-  firefox.Focused();
+  FocusedNow(firefox);
   EXPECT_TRUE(chromium.InFront());
-  EXPECT_FALSE(std::filesystem::exists(rendezvous_ + "/focus"));
+  EXPECT_FALSE(fs::exists(folder_));
 }
 
 }  // namespace
