@@ -60,9 +60,13 @@ function createPageWatch(api, clock) {
   // (another program's window came to the front) keeps it: that window is
   // still the one the person used last.
   let focusedWindowId = null;
-  // When one of this browser's windows last got the focus (0: none since
-  // this host was connected). The host compares it with the other browsers'
-  // hosts, so that only the browser used last answers Korvalin.
+  // When one of this browser's windows last got the focus (0: none yet).
+  // The host compares it with the other browsers' hosts, so that only the
+  // browser used last answers Korvalin. Kept across the host's restarts, so
+  // that a host started again while the browser is behind does not take
+  // it for a browser never used; and in session storage, since Chromium
+  // stops an idle service worker (one waiting to reconnect a host), and the
+  // worker started again would know nothing of it.
   let focusedAt = 0;
   // Whether a window of this browser had the focus when last heard of.
   let hasFocus = false;
@@ -78,15 +82,28 @@ function createPageWatch(api, clock) {
     })
     .catch(() => {});
 
+  const focusRestored = api.storage.session
+    ? api.storage.session
+        .get({ focusedAt: 0 })
+        .then((kept) => {
+          if (kept.focusedAt > focusedAt) focusedAt = kept.focusedAt;
+        })
+        .catch(() => {})
+    : Promise.resolve();
+
+  function noteFocus() {
+    focusedAt = clock.now();
+    if (api.storage.session) api.storage.session.set({ focusedAt }).catch(() => {});
+  }
+
   function connect() {
     port = api.runtime.connectNative(HOST_NAME);
     connectedAt = clock.now();
     lastSent = null;
     const thisPort = port;
     port.onDisconnect.addListener(() => disconnected(thisPort));
-    // A new host knows nothing of the focus: tell it whether a window of
-    // ours has it now. Until that is known, it hears of none.
-    focusedAt = 0;
+    // A new host knows nothing of the focus: tell it when a window of ours
+    // last had it, and whether one has it now.
     hasFocus = false;
     checkFocus().then(() => report());
   }
@@ -94,11 +111,12 @@ function createPageWatch(api, clock) {
   // Notes a window of ours getting the focus that no event told of; gives
   // whether one of ours has the focus now.
   async function checkFocus() {
+    await focusRestored;
     const window = await api.windows.getLastFocused().catch(() => null);
     const focused = Boolean(window && window.focused);
     if (focused && !hasFocus) {
       focusedWindowId = window.id;
-      focusedAt = clock.now();
+      noteFocus();
     }
     const gained = focused && !hasFocus;
     hasFocus = focused;
@@ -158,7 +176,7 @@ function createPageWatch(api, clock) {
   function focusChanged(windowId) {
     if (windowId !== api.windows.WINDOW_ID_NONE) {
       focusedWindowId = windowId;
-      focusedAt = clock.now();
+      noteFocus();
     }
     hasFocus = windowId !== api.windows.WINDOW_ID_NONE;
     report();

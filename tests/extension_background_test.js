@@ -35,14 +35,16 @@ class Event {
 }
 
 // A browser with windows of tabs, the one focused last, a native host that
-// records what reaches it, local storage and a clock the test moves.
+// records what reaches it, local and session storage (none with
+// `noSession`, as in an older browser) and a clock the test moves.
 class FakeBrowser {
-  constructor({ windows, focused, stored = {} }) {
+  constructor({ windows, focused, stored = {}, noSession = false }) {
     this.windows = windows; // {id: [{id, url, title, active}]}
     this.focused = focused; // what the browser itself calls the last focused
     this.hasFocus = false; // whether that window has the focus now
     this.focusTimes = []; // focusedAt of each message taken, in order
     this.stored = { ...stored };
+    this.session = {};
     this.ports = [];
     this.timers = [];
     this.time = 0;
@@ -73,9 +75,14 @@ class FakeBrowser {
       },
       storage: {
         local: { get: async (defaults) => ({ ...defaults, ...this.stored }) },
+        session: {
+          get: async (defaults) => ({ ...defaults, ...this.session }),
+          set: async (items) => Object.assign(this.session, structuredClone(items)),
+        },
         onChanged: new Event(),
       },
     };
+    if (noSession) delete this.api.storage.session;
     this.clock = {
       setTimeout: (f, ms) => this.timers.push({ at: this.time + ms, f }),
       now: () => this.time,
@@ -131,6 +138,15 @@ class FakeBrowser {
   hostGone() {
     this.port.open = false;
     this.port.onDisconnect.fire(this.port);
+  }
+
+  // Chromium stops the extension's service worker: its timers and
+  // listeners go with it; storage stays.
+  stopWorker() {
+    this.timers = [];
+    for (const area of [this.api.tabs, this.api.windows, this.api.storage]) {
+      for (const value of Object.values(area)) if (value instanceof Event) value.listeners = [];
+    }
   }
 
   // Moves the clock on, running the timers that fall due.
@@ -434,7 +450,29 @@ test("tells the host when a window of this browser got the focus", async (t) => 
     assert.deepEqual(browser.focusTimes.slice(-1), [10000 + 3 * FOCUS_POLL_MS]);
   });
 
-  await t.test("a host started again forgets the focus the old one heard of", async () => {
+  // A host started again (the old one crashed, or was updated) while the
+  // browser is behind hears when the browser had the focus last: as a
+  // browser never used it would take the window from the one used after.
+  await t.test("a host started again hears the focus the old one heard of", async () => {
+    for (const noSession of [false, true]) {
+      const browser = await started(twoWindows({ noSession }));
+      browser.time = 7000;
+      browser.focus(2);
+      await settle();
+      browser.focus(WINDOW_ID_NONE);
+      await settle();
+      browser.take();
+      browser.hostGone();
+      await browser.advance(RECONNECT_FIRST_MS);
+      browser.take();
+      assert.deepEqual(browser.focusTimes.slice(-1), [7000], `without session storage: ${noSession}`);
+    }
+  });
+
+  // Chromium stops an idle service worker (one waiting to reconnect a host
+  // that went away) and starts it again at the next event: the new one
+  // keeps the time from session storage.
+  await t.test("a service worker started again keeps the focus time", async () => {
     const browser = await started(twoWindows());
     browser.time = 7000;
     browser.focus(2);
@@ -443,8 +481,10 @@ test("tells the host when a window of this browser got the focus", async (t) => 
     await settle();
     browser.take();
     browser.hostGone();
-    await browser.advance(RECONNECT_FIRST_MS);
+    browser.time = 40000;
+    browser.stopWorker();
+    await started(browser);
     browser.take();
-    assert.deepEqual(browser.focusTimes.slice(-1), [0]);
+    assert.deepEqual(browser.focusTimes.slice(-1), [7000]);
   });
 });
