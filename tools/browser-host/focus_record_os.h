@@ -34,8 +34,10 @@ bool Listed(const Entry& entry);
 void Touch(Entry& entry, std::int64_t focused_at);
 
 // The other entries of `own`'s folder whose fate is focus::Fate::kCounts;
-// on the way, those whose fate is kDead or kStray are removed.
-std::vector<focus::EntryFacts> LivingOthers(const Entry& own);
+// on the way, those whose fate is kDead or kStray are removed. What it
+// costs must not grow with what else lies in the folder (`own` may keep
+// what it needs for that).
+std::vector<focus::EntryFacts> LivingOthers(Entry& own);
 
 // The clocks: the time since boot (focus_choice.h), and the wall clock in
 // ms since 1970, as the browsers' Date.now() gives it.

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "focus_record_os.h"
 #include "platform/dde/dde_rendezvous.h"
@@ -20,12 +21,25 @@
 
 namespace focus_os {
 
+// What the folder held when it was last listed. The folder's status
+// changes with every entry made, renamed or removed, and an entry's time
+// does not touch it: while the status is the same, the living entries
+// listed are all there is, and only they are read again. So whatever else
+// lies there (names that are no entry's, folders) costs a listing once
+// after each change, not on every request.
+struct Listing {
+  bool settled = false;  // the status can be trusted to change (Settled)
+  struct stat folder = {};
+  std::vector<std::string> living;
+};
+
 struct Entry {
   std::filesystem::path place;
   std::string name;
   posix::UniqueFd fd;
   dev_t device = 0;
   ino_t inode = 0;
+  Listing listing;
 };
 
 namespace {
@@ -106,6 +120,23 @@ bool ReadFacts(int folder, const char* name, unsigned char d_type, focus::EntryF
   return true;
 }
 
+bool SameFolderState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether the folder's last change is long enough ago that the next one
+// gives it another change time: the kernel takes those times from a clock
+// that moves in ticks of some ms, so two changes within one tick share a
+// time, and a listing made in between would never be seen to be out of
+// date.
+bool Settled(const struct stat& folder) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return AsNanos(now) - AsNanos(folder.st_ctim) >= 1000000000;
+}
+
 // Whether `folder` holds this very entry under its name.
 bool ListedIn(int folder, const Entry& entry) {
   struct stat info;
@@ -168,31 +199,46 @@ bool Listed(const Entry& entry) {
 
 void Touch(Entry& entry, std::int64_t focused_at) { SetTime(entry.fd.Get(), focused_at); }
 
-std::vector<focus::EntryFacts> LivingOthers(const Entry& own) {
+std::vector<focus::EntryFacts> LivingOthers(Entry& own) {
   std::vector<focus::EntryFacts> living;
   posix::UniqueFd folder = OpenFolder(own.place, /*make=*/false);
-  if (!folder.Valid()) return living;
-  // The listing reads through a descriptor of its own, which it closes.
-  DIR* listing = fdopendir(dup(folder.Get()));
-  if (listing == nullptr) return living;
-  while (struct dirent* found = readdir(listing)) {
+  struct stat now;
+  if (!folder.Valid() || fstat(folder.Get(), &now) != 0) return living;
+  // Reads the entry `name`, removes it when it is to go, keeps it when it
+  // counts.
+  auto judge = [&](const char* name, unsigned char d_type) {
     focus::EntryFacts facts;
-    facts.name = found->d_name;
-    if (!focus::IsEntryName(facts.name) || facts.name == own.name) continue;
-    if (!ReadFacts(folder.Get(), found->d_name, found->d_type, facts)) continue;
+    facts.name = name;
+    if (!ReadFacts(folder.Get(), name, d_type, facts)) return;
     switch (focus::FateOf(facts)) {
       case focus::Fate::kCounts:
         living.push_back(std::move(facts));
         break;
       case focus::Fate::kDead:
       case focus::Fate::kStray:
-        unlinkat(folder.Get(), found->d_name, 0);
+        unlinkat(folder.Get(), name, 0);
         break;
       case focus::Fate::kLeft:
         break;
     }
+  };
+  Listing& last = own.listing;
+  if (last.settled && SameFolderState(last.folder, now)) {
+    for (const std::string& name : last.living) judge(name.c_str(), DT_UNKNOWN);
+    return living;
+  }
+  // The listing reads through a descriptor of its own, which it closes.
+  DIR* listing = fdopendir(dup(folder.Get()));
+  if (listing == nullptr) return living;
+  while (struct dirent* found = readdir(listing)) {
+    if (!focus::IsEntryName(found->d_name) || own.name == found->d_name) continue;
+    judge(found->d_name, found->d_type);
   }
   closedir(listing);
+  last.folder = now;
+  last.settled = Settled(now);
+  last.living.clear();
+  for (const focus::EntryFacts& facts : living) last.living.push_back(facts.name);
   return living;
 }
 
