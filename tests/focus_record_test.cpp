@@ -11,9 +11,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "other_user.h"
 #include "platform/dde/dde_rendezvous.h"
@@ -229,6 +231,43 @@ TEST_F(FocusRecordTest, AFolderSwappedForASymlinkLeadsNowhere) {
   EXPECT_TRUE(chromium.InFront());
   EXPECT_EQ(Names(elsewhere), there) << "an entry of the folder pointed to was touched";
   close(living);
+}
+
+// A folder unchanged for a while is read only for the living entries it
+// held (so strays cost nothing more); an entry made or a host that died
+// since is seen all the same, and the living ones' times are read anew.
+TEST_F(FocusRecordTest, WhatTheFolderHeldIsReadAgainAtEachChange) {
+  // The folder's status is trusted only once it has been unchanged for a
+  // second: the kernel stamps changes from a clock of coarse ticks.
+  const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); };
+  FocusRecord firefox(rendezvous_);
+  FocusRecord chromium(rendezvous_);
+  FocusedNow(chromium);
+  FocusedNow(firefox);
+  settle();
+  ASSERT_TRUE(firefox.InFront());
+  ASSERT_FALSE(chromium.InFront());
+  FocusedNow(chromium);
+  EXPECT_FALSE(firefox.InFront()) << "a living entry's new time";
+  {
+    FocusRecord later(rendezvous_);
+    FocusedNow(later);
+    EXPECT_FALSE(chromium.InFront()) << "an entry made after the folder settled";
+    settle();
+    EXPECT_FALSE(chromium.InFront());
+  }
+  EXPECT_TRUE(chromium.InFront()) << "the entry of a host that ended";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto* dead = new FocusRecord(rendezvous_);
+    FocusedNow(*dead);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(chromium.InFront()) << "the entry of a host that died";
+  EXPECT_EQ(Names(folder_).size(), 2u);
 }
 
 TEST_F(FocusRecordTest, AnUnsafeRendezvousLeavesEveryHostInFront) {
