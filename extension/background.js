@@ -25,6 +25,17 @@ const OPTION_DEFAULTS = { httpsAsHttp: false };
 // window showed is not missed.
 const FOCUS_POLL_MS = 250;
 
+// How long a window of ours must keep the focus before its gain counts.
+// While another program's window takes the focus, Chromium on X11 still
+// calls its own window focused for some ms, and a New Tab opened with
+// Ctrl+T makes it tell of its window losing and getting the focus although
+// the focus never left it: taken as gains, either would put the browser
+// behind in front of the one the person went to. So a gain, told by an
+// event or found by a look, counts only when a look at least this much
+// later still finds a window of ours focused; it then counts from when it
+// came.
+const FOCUS_SETTLE_MS = 200;
+
 // A page chooses its own address (its fragment) and title, of any length
 // and with any UTF-16 in them, and the browser passes a message of any
 // length on to the host. Korvalin reads at most the first 263 characters of
@@ -70,6 +81,8 @@ function createPageWatch(api, clock) {
   let focusedAt = 0;
   // Whether a window of this browser had the focus when last heard of.
   let hasFocus = false;
+  // When a gain of the focus not yet settled came (null: none pending).
+  let gainedAt = null;
   let httpsAsHttp = OPTION_DEFAULTS.httpsAsHttp;
   // Reports run concurrently (each awaits the browser); only the newest may
   // send, so an older, slower answer never overwrites a newer one.
@@ -91,8 +104,8 @@ function createPageWatch(api, clock) {
         .catch(() => {})
     : Promise.resolve();
 
-  function noteFocus() {
-    focusedAt = clock.now();
+  function noteFocus(time) {
+    focusedAt = time;
     if (api.storage.session) api.storage.session.set({ focusedAt }).catch(() => {});
   }
 
@@ -108,19 +121,24 @@ function createPageWatch(api, clock) {
     checkFocus().then(() => report());
   }
 
-  // Notes a window of ours getting the focus that no event told of; gives
-  // whether one of ours has the focus now.
+  // Looks whether a window of ours has the focus: notes a gain that no
+  // event told of, and lets a pending gain count once it has settled, or
+  // drops it when the focus is gone. Gives whether a gain came to count.
   async function checkFocus() {
     await focusRestored;
     const window = await api.windows.getLastFocused().catch(() => null);
     const focused = Boolean(window && window.focused);
+    const now = clock.now();
     if (focused && !hasFocus) {
       focusedWindowId = window.id;
-      noteFocus();
+      if (gainedAt === null) gainedAt = now;
     }
-    const gained = focused && !hasFocus;
     hasFocus = focused;
-    return gained;
+    if (!focused) gainedAt = null;
+    if (gainedAt === null || now - gainedAt < FOCUS_SETTLE_MS) return false;
+    noteFocus(gainedAt);
+    gainedAt = null;
+    return true;
   }
 
   async function pollFocus() {
@@ -174,11 +192,13 @@ function createPageWatch(api, clock) {
   }
 
   function focusChanged(windowId) {
-    if (windowId !== api.windows.WINDOW_ID_NONE) {
-      focusedWindowId = windowId;
-      noteFocus();
-    }
     hasFocus = windowId !== api.windows.WINDOW_ID_NONE;
+    if (hasFocus) {
+      focusedWindowId = windowId;
+      if (gainedAt === null) gainedAt = clock.now();
+    } else {
+      gainedAt = null;
+    }
     report();
   }
 
@@ -222,6 +242,7 @@ if (typeof module !== "undefined") {
     RECONNECT_FIRST_MS,
     RECONNECT_LONGEST_MS,
     FOCUS_POLL_MS,
+    FOCUS_SETTLE_MS,
     URL_LIMIT,
     TITLE_LIMIT,
     wellFormed,

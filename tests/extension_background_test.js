@@ -15,6 +15,7 @@ const {
   RECONNECT_FIRST_MS,
   RECONNECT_LONGEST_MS,
   FOCUS_POLL_MS,
+  FOCUS_SETTLE_MS,
   URL_LIMIT,
   TITLE_LIMIT,
   wellFormed,
@@ -399,34 +400,43 @@ test("a host that goes away is started again, with a bounded back-off", async (t
 });
 
 // The host compares focus times with the other browsers' hosts: each time a
-// window of ours gets the focus the time is new, and a host that is new
-// hears of a focus only when a window of ours has it now.
+// window of ours gets the focus, and keeps it for FOCUS_SETTLE_MS, the time
+// is new; a host that is new hears of a focus when a window of ours has it
+// now, or of the one the browser had last.
 test("tells the host when a window of this browser got the focus", async (t) => {
-  await t.test("a new host hears the time only while a window has the focus", async () => {
+  // The watch looks every FOCUS_POLL_MS from the start; these cases move
+  // the clock in whole looks, so each look comes at a multiple of it.
+  const LOOK = FOCUS_POLL_MS;
+
+  await t.test("a new host hears the time once a window has kept the focus", async () => {
     for (const hasFocus of [false, true]) {
       const browser = twoWindows();
       browser.time = 5000;
       browser.hasFocus = hasFocus;
       await started(browser);
+      await browser.advance(20 * LOOK);
       browser.take();
-      assert.deepEqual(browser.focusTimes, [hasFocus ? 5000 : 0], `focus now: ${hasFocus}`);
+      assert.deepEqual(browser.focusTimes, hasFocus ? [0, 5000] : [0], `focus now: ${hasFocus}`);
     }
   });
 
   await t.test("each focus of a window is a new time; focus leaving keeps it", async () => {
     const browser = await started(twoWindows());
+    await browser.advance(28 * LOOK);
     browser.take();
-    browser.time = 7000;
     browser.focus(2);
     await settle();
-    browser.time = 8000;
+    await browser.advance(4 * LOOK);
     browser.focus(WINDOW_ID_NONE);
     await settle();
-    browser.time = 9000;
+    await browser.advance(4 * LOOK);
     browser.focus(1);
     await settle();
-    assert.deepEqual(browser.take(), [page(C.url, C.title), page(A.url, A.title)]);
-    assert.deepEqual(browser.focusTimes, [0, 7000, 9000]);
+    await browser.advance(LOOK);
+    const C2 = page(C.url, C.title);
+    const A2 = page(A.url, A.title);
+    assert.deepEqual(browser.take(), [C2, C2, A2, A2]);
+    assert.deepEqual(browser.focusTimes, [0, 0, 7000, 7000, 9000]);
   });
 
   // Chromium on X11 often fires no event when its window gets the focus
@@ -434,20 +444,59 @@ test("tells the host when a window of this browser got the focus", async (t) => 
   await t.test("a focus that no event told of is found at the next look", async () => {
     const browser = await started(twoWindows());
     browser.take();
-    await browser.advance(7000);
+    await browser.advance(28 * LOOK);
     browser.hasFocus = true; // the focus came back: no event
-    await browser.advance(FOCUS_POLL_MS);
+    await browser.advance(LOOK); // found, at 7250
+    await browser.advance(LOOK); // and still there: it counts
     assert.deepEqual(browser.take(), [page(A.url, A.title)]);
-    assert.deepEqual(browser.focusTimes.slice(-1), [7000 + FOCUS_POLL_MS]);
+    assert.deepEqual(browser.focusTimes.slice(-1), [7000 + LOOK]);
     // Kept: nothing more to send while it stays.
     await browser.advance(3000);
     assert.deepEqual(browser.take(), []);
     browser.hasFocus = false; // away again, and back, still without events
-    await browser.advance(FOCUS_POLL_MS);
+    await browser.advance(LOOK);
     browser.hasFocus = true;
-    await browser.advance(FOCUS_POLL_MS);
+    await browser.advance(2 * LOOK);
     assert.deepEqual(browser.take(), [page(A.url, A.title)]);
-    assert.deepEqual(browser.focusTimes.slice(-1), [10000 + 3 * FOCUS_POLL_MS]);
+    assert.deepEqual(browser.focusTimes.slice(-1), [10000 + 4 * LOOK]);
+  });
+
+  // What Chromium on X11 tells while the person goes to another program:
+  // each would be a gain after the other program's, and the browser behind
+  // would answer for the one in front.
+  await t.test("a focus that does not last is no gain", async (t) => {
+    const cases = [
+      // Ctrl+T: the browser tells of no window of its own focused, though
+      // its window keeps the focus; the person goes to another program,
+      // and the next look still finds the window focused.
+      ["a look that still finds the window focused", (b) => {
+        b.api.windows.onFocusChanged.fire(WINDOW_ID_NONE);
+      }],
+      // A New Tab by the keyboard: the browser activates its window on its
+      // own just as the other program takes the focus.
+      ["a focus event of a window", (b) => b.focus(1)],
+    ];
+    for (const [what, blip] of cases) {
+      await t.test(what, async () => {
+        const browser = await started(twoWindows());
+        await browser.advance(4 * LOOK);
+        browser.focus(1);
+        await settle();
+        await browser.advance(4 * LOOK); // the person's own focus, at 1000
+        browser.take();
+        assert.deepEqual(browser.focusTimes.slice(-1), [1000]);
+        // Just before a look, which comes during the switch, sooner than
+        // a gain settles.
+        await browser.advance(2 * LOOK + LOOK - FOCUS_SETTLE_MS / 2);
+        blip(browser);
+        await settle();
+        await browser.advance(LOOK);
+        browser.hasFocus = false; // the other program has the focus now
+        await browser.advance(8 * LOOK);
+        browser.take();
+        assert.ok(browser.focusTimes.every((time) => time <= 1000), `${browser.focusTimes}`);
+      });
+    }
   });
 
   // A host started again (the old one crashed, or was updated) while the
@@ -456,11 +505,13 @@ test("tells the host when a window of this browser got the focus", async (t) => 
   await t.test("a host started again hears the focus the old one heard of", async () => {
     for (const noSession of [false, true]) {
       const browser = await started(twoWindows({ noSession }));
-      browser.time = 7000;
+      await browser.advance(28 * LOOK);
       browser.focus(2);
       await settle();
+      await browser.advance(4 * LOOK);
       browser.focus(WINDOW_ID_NONE);
       await settle();
+      await browser.advance(LOOK);
       browser.take();
       browser.hostGone();
       await browser.advance(RECONNECT_FIRST_MS);
@@ -474,14 +525,16 @@ test("tells the host when a window of this browser got the focus", async (t) => 
   // keeps the time from session storage.
   await t.test("a service worker started again keeps the focus time", async () => {
     const browser = await started(twoWindows());
-    browser.time = 7000;
+    await browser.advance(28 * LOOK);
     browser.focus(2);
     await settle();
+    await browser.advance(4 * LOOK);
     browser.focus(WINDOW_ID_NONE);
     await settle();
+    await browser.advance(LOOK);
     browser.take();
     browser.hostGone();
-    browser.time = 40000;
+    await browser.advance(40 * LOOK);
     browser.stopWorker();
     await started(browser);
     browser.take();
