@@ -502,18 +502,24 @@ test("tells the host when a window of this browser got the focus", async (t) => 
   // A host started again (the old one crashed, or was updated) while the
   // browser is behind hears when the browser had the focus last: as a
   // browser never used it would take the window from the one used after.
+  // Window 2 focused at 7000 and kept, then another program's window in
+  // front, and the host goes away.
+  async function focusedThenHostGone(browser) {
+    await browser.advance(28 * LOOK);
+    browser.focus(2);
+    await settle();
+    await browser.advance(4 * LOOK);
+    browser.focus(WINDOW_ID_NONE);
+    await settle();
+    await browser.advance(LOOK);
+    browser.take();
+    browser.hostGone();
+  }
+
   await t.test("a host started again hears the focus the old one heard of", async () => {
     for (const noSession of [false, true]) {
       const browser = await started(twoWindows({ noSession }));
-      await browser.advance(28 * LOOK);
-      browser.focus(2);
-      await settle();
-      await browser.advance(4 * LOOK);
-      browser.focus(WINDOW_ID_NONE);
-      await settle();
-      await browser.advance(LOOK);
-      browser.take();
-      browser.hostGone();
+      await focusedThenHostGone(browser);
       await browser.advance(RECONNECT_FIRST_MS);
       browser.take();
       assert.deepEqual(browser.focusTimes.slice(-1), [7000], `without session storage: ${noSession}`);
@@ -525,15 +531,7 @@ test("tells the host when a window of this browser got the focus", async (t) => 
   // keeps the time from session storage.
   await t.test("a service worker started again keeps the focus time", async () => {
     const browser = await started(twoWindows());
-    await browser.advance(28 * LOOK);
-    browser.focus(2);
-    await settle();
-    await browser.advance(4 * LOOK);
-    browser.focus(WINDOW_ID_NONE);
-    await settle();
-    await browser.advance(LOOK);
-    browser.take();
-    browser.hostGone();
+    await focusedThenHostGone(browser);
     await browser.advance(40 * LOOK);
     browser.stopWorker();
     await started(browser);

@@ -34,18 +34,21 @@ TEST(FocusChoice, WhatBecomesOfEachEntry) {
     EntryFacts facts;
     bool may_be_living;
     Fate fate;
+    bool removed;
   } cases[] = {
-      {"a living host of ours", Facts(Kind::kFile, true, true, true), true, Fate::kCounts},
-      {"a host of ours that died", Facts(Kind::kFile, true, true, false), true, Fate::kDead},
-      {"another user's, held", Facts(Kind::kFile, false, true, true), false, Fate::kStray},
-      {"open to others, held", Facts(Kind::kFile, true, false, true), false, Fate::kStray},
-      {"a symlink, a pipe", Facts(Kind::kOther, true, true, true), false, Fate::kStray},
-      {"a folder", Facts(Kind::kFolder, true, true, true), false, Fate::kLeft},
-      {"another user's folder", Facts(Kind::kFolder, false, false, false), false, Fate::kLeft},
+      {"a living host of ours", Facts(Kind::kFile, true, true, true), true, Fate::kCounts, false},
+      {"a host of ours that died", Facts(Kind::kFile, true, true, false), true, Fate::kDead, true},
+      {"another user's, held", Facts(Kind::kFile, false, true, true), false, Fate::kStray, true},
+      {"open to others, held", Facts(Kind::kFile, true, false, true), false, Fate::kStray, true},
+      {"a symlink, a pipe", Facts(Kind::kOther, true, true, true), false, Fate::kStray, true},
+      {"a folder", Facts(Kind::kFolder, true, true, true), false, Fate::kLeft, false},
+      {"another user's folder", Facts(Kind::kFolder, false, false, false), false, Fate::kLeft,
+       false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(focus::MayBeLiving(c.facts), c.may_be_living) << c.what;
     EXPECT_EQ(focus::FateOf(c.facts), c.fate) << c.what;
+    EXPECT_EQ(focus::Goes(focus::FateOf(c.facts)), c.removed) << c.what;
   }
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "focus_record_checks.h"
 #include "other_user.h"
 #include "platform/dde/dde_rendezvous.h"
 #include "temp_dir.h"
@@ -25,25 +26,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The wall clock in ms, as a browser's Date.now() gives it.
-std::int64_t BrowserNow() {
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// A report of a focus that comes now: a value the host has not heard yet.
-void FocusedNow(FocusRecord& record) {
-  static std::int64_t last = 0;
-  last = std::max(last + 1, BrowserNow());
-  record.Reported(last);
-}
-
-std::set<std::string> Names(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.insert(entry.path().filename().string());
-  return names;
+// A host killed before it could remove its entry (the lock went with it),
+// after its browser's window got the focus.
+void LeaveADeadHost(const std::string& rendezvous) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto* dead = new FocusRecord(rendezvous);
+    FocusedNow(*dead);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
 }
 
 class FocusRecordTest : public ::testing::Test {
@@ -76,20 +70,7 @@ class FocusRecordTest : public ::testing::Test {
 };
 
 TEST_F(FocusRecordTest, TheBrowserFocusedLastIsInFrontBothWays) {
-  FocusRecord firefox(rendezvous_);
-  FocusRecord chromium(rendezvous_);
-  // Neither focused yet: both answer, as lone hosts do.
-  EXPECT_TRUE(firefox.InFront());
-  EXPECT_TRUE(chromium.InFront());
-  FocusedNow(firefox);
-  EXPECT_TRUE(firefox.InFront());
-  EXPECT_FALSE(chromium.InFront());
-  FocusedNow(chromium);
-  EXPECT_FALSE(firefox.InFront());
-  EXPECT_TRUE(chromium.InFront());
-  FocusedNow(firefox);
-  EXPECT_TRUE(firefox.InFront());
-  EXPECT_FALSE(chromium.InFront());
+  ExpectTheBrowserFocusedLastInFrontBothWays(rendezvous_);
 }
 
 TEST_F(FocusRecordTest, AHostThatEndedOrDiedCountsForNothing) {
@@ -102,45 +83,14 @@ TEST_F(FocusRecordTest, AHostThatEndedOrDiedCountsForNothing) {
   }
   EXPECT_TRUE(firefox.InFront()) << "after the other host ended";
 
-  // A host killed before it could remove its entry: the lock went with it.
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    auto* dead = new FocusRecord(rendezvous_);
-    FocusedNow(*dead);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  LeaveADeadHost(rendezvous_);
   EXPECT_EQ(Names(folder_).size(), 2u) << "the dead host's entry is still there";
   EXPECT_TRUE(firefox.InFront()) << "after the other host died";
   EXPECT_EQ(Names(folder_).size(), 1u) << "the dead host's entry was not removed";
 }
 
-// The extension keeps its browser's focus time across a restart of the
-// host: the new host takes it at its age, neither as a focus of now nor as
-// none at all.
 TEST_F(FocusRecordTest, AHostStartedAgainKeepsItsBrowsersFocusTime) {
-  const std::int64_t firefox_at = BrowserNow() - 3000;
-  const std::int64_t chromium_at = firefox_at + 1000;
-  FocusRecord firefox(rendezvous_);
-  firefox.Reported(firefox_at);
-  {
-    FocusRecord chromium(rendezvous_);
-    chromium.Reported(chromium_at);
-    ASSERT_FALSE(firefox.InFront());
-  }
-  // Chromium's host started again while Chromium is behind: it had the
-  // focus last, and has it back.
-  FocusRecord chromium(rendezvous_);
-  chromium.Reported(chromium_at);
-  EXPECT_TRUE(chromium.InFront());
-  EXPECT_FALSE(firefox.InFront());
-  // Firefox's host started again: its focus came first, and stays first.
-  FocusRecord firefox_again(rendezvous_);
-  firefox_again.Reported(firefox_at);
-  EXPECT_FALSE(firefox_again.InFront());
-  EXPECT_TRUE(chromium.InFront());
+  ExpectAHostStartedAgainToKeepItsBrowsersFocusTime(rendezvous_);
 }
 
 // Another user's, or open to others, a symlink, a pipe: no host of ours
@@ -257,15 +207,7 @@ TEST_F(FocusRecordTest, WhatTheFolderHeldIsReadAgainAtEachChange) {
     EXPECT_FALSE(chromium.InFront());
   }
   EXPECT_TRUE(chromium.InFront()) << "the entry of a host that ended";
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    auto* dead = new FocusRecord(rendezvous_);
-    FocusedNow(*dead);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  LeaveADeadHost(rendezvous_);
   EXPECT_TRUE(chromium.InFront()) << "the entry of a host that died";
   EXPECT_EQ(Names(folder_).size(), 2u);
 }

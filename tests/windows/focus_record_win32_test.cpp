@@ -16,30 +16,12 @@
 #include <string>
 
 #include "focus_record.h"
+#include "focus_record_checks.h"
 #include "temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::int64_t BrowserNow() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-void FocusedNow(FocusRecord& record) {
-  static std::int64_t last = 0;
-  last = std::max(last + 1, BrowserNow());
-  record.Reported(last);
-}
-
-std::set<std::string> Names(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.insert(entry.path().filename().string());
-  return names;
-}
 
 class FocusRecordWin32Test : public ::testing::Test {
  protected:
@@ -49,20 +31,9 @@ class FocusRecordWin32Test : public ::testing::Test {
 };
 
 TEST_F(FocusRecordWin32Test, TheBrowserFocusedLastIsInFrontBothWays) {
-  FocusRecord firefox(place_);
-  FocusRecord chromium(place_);
-  EXPECT_TRUE(fs::is_directory(folder_)) << "the folder is made with its parent";
-  EXPECT_TRUE(firefox.InFront());
-  EXPECT_TRUE(chromium.InFront());
-  FocusedNow(firefox);
-  EXPECT_TRUE(firefox.InFront());
-  EXPECT_FALSE(chromium.InFront());
-  FocusedNow(chromium);
-  EXPECT_FALSE(firefox.InFront());
-  EXPECT_TRUE(chromium.InFront());
-  FocusedNow(firefox);
-  EXPECT_TRUE(firefox.InFront());
-  EXPECT_FALSE(chromium.InFront());
+  ExpectTheBrowserFocusedLastInFrontBothWays(place_);
+  EXPECT_FALSE(fs::exists(place_ / "focus")) << "the last host took the folder it made";
+  EXPECT_TRUE(fs::is_directory(place_)) << "the folder is made with its parent";
 }
 
 TEST_F(FocusRecordWin32Test, AHostThatEndedCountsForNothingAndTheLastTakesTheFolder) {
@@ -82,23 +53,7 @@ TEST_F(FocusRecordWin32Test, AHostThatEndedCountsForNothingAndTheLastTakesTheFol
 }
 
 TEST_F(FocusRecordWin32Test, AHostStartedAgainKeepsItsBrowsersFocusTime) {
-  const std::int64_t firefox_at = BrowserNow() - 3000;
-  const std::int64_t chromium_at = firefox_at + 1000;
-  FocusRecord firefox(place_);
-  firefox.Reported(firefox_at);
-  {
-    FocusRecord chromium(place_);
-    chromium.Reported(chromium_at);
-    ASSERT_FALSE(firefox.InFront());
-  }
-  FocusRecord chromium(place_);
-  chromium.Reported(chromium_at);
-  EXPECT_TRUE(chromium.InFront());
-  EXPECT_FALSE(firefox.InFront());
-  FocusRecord firefox_again(place_);
-  firefox_again.Reported(firefox_at);
-  EXPECT_FALSE(firefox_again.InFront());
-  EXPECT_TRUE(chromium.InFront());
+  ExpectAHostStartedAgainToKeepItsBrowsersFocusTime(place_);
 }
 
 // Entries as a host that died leaves them (no one holds them, though they

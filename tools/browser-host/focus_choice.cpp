@@ -33,6 +33,8 @@ Fate FateOf(const EntryFacts& entry) {
   return entry.held ? Fate::kCounts : Fate::kDead;
 }
 
+bool Goes(Fate fate) { return fate == Fate::kDead || fate == Fate::kStray; }
+
 bool Answers(const std::string& own_name, std::int64_t own_focused_at,
              const std::vector<EntryFacts>& others) {
   for (const EntryFacts& other : others)

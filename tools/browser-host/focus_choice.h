@@ -52,6 +52,9 @@ enum class Fate {
 
 Fate FateOf(const EntryFacts& entry);
 
+// Whether an entry of that fate is to be removed: kDead and kStray.
+bool Goes(Fate fate);
+
 // Whether the host of `own` answers: unless a living entry of `others` was
 // focused after it. Two entries with the same time (a coarse clock) go by
 // their names, so that one of them answers; hosts never focused all answer,

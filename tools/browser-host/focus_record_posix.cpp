@@ -210,17 +210,9 @@ std::vector<focus::EntryFacts> LivingOthers(Entry& own) {
     focus::EntryFacts facts;
     facts.name = name;
     if (!ReadFacts(folder.Get(), name, d_type, facts)) return;
-    switch (focus::FateOf(facts)) {
-      case focus::Fate::kCounts:
-        living.push_back(std::move(facts));
-        break;
-      case focus::Fate::kDead:
-      case focus::Fate::kStray:
-        unlinkat(folder.Get(), name, 0);
-        break;
-      case focus::Fate::kLeft:
-        break;
-    }
+    const focus::Fate fate = focus::FateOf(facts);
+    if (fate == focus::Fate::kCounts) living.push_back(std::move(facts));
+    if (focus::Goes(fate)) unlinkat(folder.Get(), name, 0);
   };
   Listing& last = own.listing;
   if (last.settled && SameFolderState(last.folder, now)) {

@@ -21,6 +21,7 @@
 #include <aclapi.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,32 +44,16 @@ constexpr const wchar_t* kFolder = L"focus";
 constexpr DWORD kHoldOffset = 8;
 constexpr DWORD kTimeBytes = 8;
 
-class Handle {
- public:
-  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-  ~Handle() { Reset(); }
-  Handle(Handle&& other) noexcept : handle_(other.Release()) {}
-  Handle& operator=(Handle&& other) noexcept {
-    if (this != &other) Reset(other.Release());
-    return *this;
+// The owner of a handle the system gave; INVALID_HANDLE_VALUE, which file
+// calls give for none, is not closed.
+struct HandleCloser {
+  void operator()(HANDLE handle) const {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE Get() const { return handle_; }
-  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-  HANDLE Release() {
-    HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    return handle;
-  }
-  void Reset(HANDLE handle = INVALID_HANDLE_VALUE) {
-    if (Valid()) CloseHandle(handle_);
-    handle_ = handle;
-  }
-
- private:
-  HANDLE handle_;
 };
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+bool Valid(const Handle& handle) { return handle && handle.get() != INVALID_HANDLE_VALUE; }
 
 // The SIDs a file of this user has as its owner: the token's user, and the
 // owner the token gives what it makes (for an administrator often the
@@ -121,10 +106,10 @@ Handle OpenFolder(const std::filesystem::path& place, bool make) {
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
-  if (!folder.Valid() || !GetFileInformationByHandle(folder.Get(), &info) ||
+  if (!Valid(folder) || !GetFileInformationByHandle(folder.get(), &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !OwnedByUs(folder.Get()))
-    return Handle();
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !OwnedByUs(folder.get()))
+    return nullptr;
   return folder;
 }
 
@@ -173,8 +158,8 @@ void RemoveIfStill(const std::filesystem::path& path, const BY_HANDLE_FILE_INFOR
                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
                           nullptr));
   BY_HANDLE_FILE_INFORMATION info;
-  if (file.Valid() && GetFileInformationByHandle(file.Get(), &info) && SameFile(info, read))
-    RemoveThrough(file.Get());
+  if (Valid(file) && GetFileInformationByHandle(file.get(), &info) && SameFile(info, read))
+    RemoveThrough(file.get());
 }
 
 std::string NewName() {
@@ -197,30 +182,30 @@ bool ReadFacts(const std::filesystem::path& folder, const WIN32_FIND_DATAW& find
     facts.kind = Kind::kFolder;
     return true;
   }
-  file.Reset(CreateFileW((folder / find.cFileName).c_str(), GENERIC_READ | READ_CONTROL,
+  file.reset(CreateFileW((folder / find.cFileName).c_str(), GENERIC_READ | READ_CONTROL,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
                          nullptr));
-  if (!file.Valid() || !GetFileInformationByHandle(file.Get(), &info)) return false;
+  if (!Valid(file) || !GetFileInformationByHandle(file.get(), &info)) return false;
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
     facts.kind = Kind::kOther;
   else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     facts.kind = Kind::kFolder;
   else
     facts.kind = Kind::kFile;
-  facts.ours = OwnedByUs(file.Get());
+  facts.ours = OwnedByUs(file.get());
   // The folder's rights, which a user's profile gives, keep others out.
   facts.closed = true;
   if (!focus::MayBeLiving(facts)) return true;
   // A host holds its entry exclusively: a shared lock that is refused
   // means a living host, one that is granted a dead one.
   OVERLAPPED hold = At(kHoldOffset);
-  if (LockFileEx(file.Get(), LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &hold)) {
+  if (LockFileEx(file.get(), LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &hold)) {
     facts.held = false;
-    UnlockFileEx(file.Get(), 0, 1, 0, &hold);
+    UnlockFileEx(file.get(), 0, 1, 0, &hold);
   } else if (GetLastError() == ERROR_LOCK_VIOLATION) {
     facts.held = true;
-    facts.focused_at = ReadTime(file.Get());
+    facts.focused_at = ReadTime(file.get());
   } else {
     return false;
   }
@@ -234,23 +219,23 @@ OwnEntry MakeEntry(const std::filesystem::path& place, std::int64_t focused_at) 
   // happened between making it and making the entry.
   for (int attempt = 0; attempt < 2; ++attempt) {
     Handle folder = OpenFolder(place, /*make=*/true);
-    if (!folder.Valid()) break;
+    if (!Valid(folder)) break;
     const std::string name = NewName() + focus::kEntrySuffix;
     Handle file(CreateFileW(
         (FolderOf(place) / name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL,
         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) continue;
+    if (!Valid(file)) continue;
     OVERLAPPED hold = At(kHoldOffset);
     auto entry = std::make_unique<Entry>();
-    if (!LockFileEx(file.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+    if (!LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                     &hold) ||
-        !WriteTime(file.Get(), focused_at) || !GetFileInformationByHandle(file.Get(), &entry->id)) {
-      RemoveThrough(file.Get());
+        !WriteTime(file.get(), focused_at) || !GetFileInformationByHandle(file.get(), &entry->id)) {
+      RemoveThrough(file.get());
       break;
     }
     entry->place = place;
     entry->name = name;
-    entry->file = file.Release();
+    entry->file = file.release();
     return OwnEntry(entry.release(), CloseEntry);
   }
   return OwnEntry(nullptr, CloseEntry);
@@ -271,13 +256,12 @@ const std::string& NameOf(const Entry& entry) { return entry.name; }
 
 bool Listed(const Entry& entry) {
   Handle folder = OpenFolder(entry.place, /*make=*/false);
-  if (!folder.Valid()) return false;
+  if (!Valid(folder)) return false;
   Handle named(CreateFileW((FolderOf(entry.place) / entry.name).c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
-  return named.Valid() && GetFileInformationByHandle(named.Get(), &info) &&
-         SameFile(info, entry.id);
+  return Valid(named) && GetFileInformationByHandle(named.get(), &info) && SameFile(info, entry.id);
 }
 
 void Touch(Entry& entry, std::int64_t focused_at) { WriteTime(entry.file, focused_at); }
@@ -285,7 +269,7 @@ void Touch(Entry& entry, std::int64_t focused_at) { WriteTime(entry.file, focuse
 std::vector<focus::EntryFacts> LivingOthers(Entry& own) {
   std::vector<focus::EntryFacts> living;
   Handle folder = OpenFolder(own.place, /*make=*/false);
-  if (!folder.Valid()) return living;
+  if (!Valid(folder)) return living;
   const std::filesystem::path path = FolderOf(own.place);
   // The system matches the names: others cost nothing here.
   const std::wstring pattern = (path / L"*.host").wstring();
@@ -300,18 +284,9 @@ std::vector<focus::EntryFacts> LivingOthers(Entry& own) {
     Handle file;
     BY_HANDLE_FILE_INFORMATION read;
     if (!ReadFacts(path, find, facts, file, read)) continue;
-    switch (focus::FateOf(facts)) {
-      case focus::Fate::kCounts:
-        living.push_back(std::move(facts));
-        break;
-      case focus::Fate::kDead:
-      case focus::Fate::kStray:
-        file.Reset();
-        RemoveIfStill(path / find.cFileName, read);
-        break;
-      case focus::Fate::kLeft:
-        break;
-    }
+    const focus::Fate fate = focus::FateOf(facts);
+    if (fate == focus::Fate::kCounts) living.push_back(std::move(facts));
+    if (focus::Goes(fate)) RemoveIfStill(path / find.cFileName, read);
   } while (FindNextFileW(listing, &find));
   FindClose(listing);
   return living;
