@@ -3,8 +3,9 @@
 // messages of the thread that made it, so the main thread makes the
 // instance and runs the message loop; a second thread reads the extension's
 // reports from stdin and keeps the latest reply under a lock, from which
-// the main thread answers each request at once: a page change needs no
-// wake-up of its own. The end of stdin posts the one wake-up there is,
+// the main thread answers each request at once (when its browser was the
+// one focused last, focus_record.h): a page change needs no wake-up of its
+// own. The end of stdin posts the one wake-up there is,
 // which ends the loop; the service is withdrawn before the host exits.
 #include <fcntl.h>
 #include <io.h>
