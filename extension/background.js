@@ -122,20 +122,22 @@ function createPageWatch(api, clock) {
   }
 
   // Looks whether a window of ours has the focus: notes a gain that no
-  // event told of, and lets a pending gain count once it has settled, or
-  // drops it when the focus is gone. Gives whether a gain came to count.
+  // event told of (its window's page is reported at once), and lets a
+  // pending gain count once it has settled, or drops it when the focus is
+  // gone. Gives whether there is something new to report.
   async function checkFocus() {
     await focusRestored;
     const window = await api.windows.getLastFocused().catch(() => null);
     const focused = Boolean(window && window.focused);
     const now = clock.now();
-    if (focused && !hasFocus) {
+    const found = focused && !hasFocus;
+    if (found) {
       focusedWindowId = window.id;
       if (gainedAt === null) gainedAt = now;
     }
     hasFocus = focused;
     if (!focused) gainedAt = null;
-    if (gainedAt === null || now - gainedAt < FOCUS_SETTLE_MS) return false;
+    if (gainedAt === null || now - gainedAt < FOCUS_SETTLE_MS) return found;
     noteFocus(gainedAt);
     gainedAt = null;
     return true;

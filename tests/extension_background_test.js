@@ -459,6 +459,18 @@ test("tells the host when a window of this browser got the focus", async (t) => 
     await browser.advance(2 * LOOK);
     assert.deepEqual(browser.take(), [page(A.url, A.title)]);
     assert.deepEqual(browser.focusTimes.slice(-1), [10000 + 4 * LOOK]);
+    // Another window of ours found in front: its page goes at once, its
+    // focus once it has lasted.
+    browser.hasFocus = false;
+    await browser.advance(LOOK);
+    browser.focused = 2;
+    browser.hasFocus = true;
+    await browser.advance(LOOK);
+    assert.deepEqual(browser.take(), [page(C.url, C.title)]);
+    assert.deepEqual(browser.focusTimes.slice(-1), [10000 + 4 * LOOK]);
+    await browser.advance(LOOK);
+    assert.deepEqual(browser.take(), [page(C.url, C.title)]);
+    assert.deepEqual(browser.focusTimes.slice(-1), [10000 + 7 * LOOK]);
   });
 
   // What Chromium on X11 tells while the person goes to another program:
