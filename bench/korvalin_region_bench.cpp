@@ -33,7 +33,7 @@ BENCHMARK(BM_RegionReadDelegatedFile)->Unit(benchmark::kMillisecond);
 
 // N = 50, 10 and 1 blocks at the default weights.
 void BM_RegionBestBlocks(benchmark::State& state) {
-  const std::vector<AddressRun> region = MergeRuns(Read().Runs());
+  const std::vector<AddressRun> region = Read().TakeRuns();
   for (auto _ : state)
     benchmark::DoNotOptimize(BestBlocks(region, static_cast<int>(state.range(0)), {10, 1}).cost);
   state.counters["runs"] = static_cast<double>(region.size());
@@ -42,8 +42,9 @@ BENCHMARK(BM_RegionBestBlocks)->Arg(50)->Arg(10)->Arg(1)->Unit(benchmark::kMilli
 
 void BM_RegionWholeRun(benchmark::State& state) {
   for (auto _ : state) {
-    const RegionInput input = Read();
-    const RegionOutcome outcome = MakeRegionOutcome(input.Runs(), input.PassedOver(), 50, {10, 1});
+    RegionInput input = Read();
+    const RegionOutcome outcome =
+        MakeRegionOutcome(input.TakeRuns(), input.RangesRead(), input.PassedOver(), 50, {10, 1});
     benchmark::DoNotOptimize(RangeFileText(outcome.written.blocks).size() +
                              RegionReportText(outcome).size());
   }

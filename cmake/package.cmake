@@ -40,10 +40,12 @@ networks of your own region or from outside. It asks the browsers you list for
 their current page, resolves the page's host and tests its IPv4 address
 against the address blocks you list.
 .
-The package carries the program, a launcher that keeps the two files in
-~/.config/korvalin, a menu entry, the bridge to Chromium-based browsers'
-DevTools endpoint, the diagnostic tool, the browser extension and its native
-messaging host.")
+The package carries the program, a launcher that starts it on the person's
+two files in ~/.config/korvalin or the machine's in /etc/korvalin, a menu
+entry, the bridge to Chromium-based browsers' DevTools endpoint, the
+diagnostic tool, the tool that writes the region's range file from an
+office's list or a registry's file, the browser extension (also signed, with
+the policies that install it for every user) and its native messaging host.")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

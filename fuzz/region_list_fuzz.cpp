@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(run.begin < run.end && run.end <= kAddressCount);
 
   const RegionOutcome outcome =
-      MakeRegionOutcome(input.Runs(), input.PassedOver(), most_blocks, weights);
+      MakeRegionOutcome(input.Runs(), input.RangesRead(), input.PassedOver(), most_blocks, weights);
   FUZZ_REQUIRE(outcome.written.blocks.size() <= static_cast<std::size_t>(most_blocks));
   std::uint64_t last_end = 0;
   for (const CidrBlock& block : outcome.written.blocks) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything, then runs the benchmarks: korvalin-bench (routines and
-# the page query beside their floors), the whole-program bench (the
+# the page query beside their floors), korvalin-region's memory on its
+# worst input, the whole-program bench (the
 # program beside the smallest Qt window), the browser host's idle cost and
 # the tab-switch bench (real browsers with the extension beside the
 # program), all in a private network namespace whose names come from
@@ -24,6 +25,7 @@ if ((quick)); then
   bench_args=(--benchmark_min_time=0.05)
   whole_args=(--startups 2 --idle-seconds 5 --soak-ticks 500)
   host_args=(--seconds 5)
+  region_args=(--addresses 100000)
   switch_args=(--switches 4 --quiet-seconds 5)
 else
   # Repetitions in random order, so a change in the machine's load falls on
@@ -32,6 +34,7 @@ else
     --benchmark_min_time=0.3 --benchmark_report_aggregates_only=true)
   whole_args=()
   host_args=()
+  region_args=()
   switch_args=()
 fi
 
@@ -40,6 +43,9 @@ tests/private_net/run.sh build/bench/korvalin-bench "${bench_args[@]}" \
   --benchmark_out="$results/korvalin-bench.json" --benchmark_out_format=json \
   >"$results/korvalin-bench.txt" 2>&1
 /usr/bin/python3 bench/ratios.py "$results/korvalin-bench.json" | tee "$results/ratios.txt"
+echo "korvalin-region's memory: running (about a minute)"
+/usr/bin/python3 bench/region_memory.py --build build "${region_args[@]}" \
+  | tee "$results/region-memory.txt"
 echo "whole-program bench: running (about five minutes)"
 tests/private_net/run.sh /usr/bin/python3 bench/whole_program.py --build build "${whole_args[@]}" \
   | tee "$results/whole-program.txt"

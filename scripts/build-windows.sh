@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the native Windows program with MinGW-w64: build-windows/korvalin.exe,
 # the browser host korvalin-browser-host.exe, the launcher korvalin-launch.exe,
-# korvalin-check.exe, fake-browser.exe and the installer
+# korvalin-check.exe, korvalin-region.exe, fake-browser.exe and the installer
 # korvalin-setup-<version>.exe; with --tests also the Windows tests
 # (scripts/test-windows.sh asks for them).
 #   scripts/build-windows.sh [--tests]

@@ -18,14 +18,13 @@ bash scripts/setup.sh --fuzz
 
 seconds=${1:-60}
 shift || true
-all_targets=(textfile strtoint strtofloat region pagehost dde-frame dde-client dde-server
-  native-message region-list)
-targets=("$@")
-((${#targets[@]})) || targets=("${all_targets[@]}")
 
 build=$PWD/build-fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DKORVALIN_FUZZ=ON >/dev/null
+# Every target fuzz/CMakeLists.txt defines, unless some are named.
+targets=("$@")
+((${#targets[@]})) || mapfile -t targets <"$build/fuzz/targets"
 cmake --build "$build" -j2 --target "${targets[@]/#/fuzz-}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

@@ -14,8 +14,9 @@
 set -euo pipefail
 
 build=(
-  # the compiler, CMake and Ninja; Python makes the icons
-  g++ cmake ninja-build pkgconf python3
+  # the compiler, CMake and Ninja; Python makes the icons, and with openssl
+  # signs the Chromium extension's package
+  g++ cmake ninja-build pkgconf python3 openssl
   # the program's window: Qt 6 Widgets, and xcb for the window manager hints
   qt6-base-dev libxcb1-dev
   # the Chromium bridge: an HTTP client for the browser's DevTools endpoint
@@ -54,6 +55,11 @@ tests=(
   python3-xdg
   # the style tests: C++ formatting and the shell scripts' checker
   clang-format shellcheck
+  # the extension's background logic runs under Node's own test runner (the
+  # tests' CMake needs node), and its .xpi is read back with unzip
+  nodejs unzip
+  # the whole-process benchmarks read a program's time and memory with it
+  time
 )
 
 # Wayland desktops for the end-to-end tests: headless compositors with
@@ -84,9 +90,8 @@ browsers=(
   chromium
   # the browser extension's end-to-end tests: real Firefox (driven through
   # Marionette) and Chromium (through its DevTools protocol, a WebSocket),
-  # an https page with a certificate made on the spot; its background logic
-  # runs under Node's own test runner
-  firefox-esr python3-websocket openssl nodejs
+  # an https page with a certificate made on the spot
+  firefox-esr python3-websocket openssl
 )
 
 packages=("${build[@]}" "${run[@]}")

@@ -5,24 +5,29 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// The tick's results in the window's two labels.
+// The tick's results in the window's two labels, and the tool tip that
+// says what they show.
 class LabelsView : public TTickView {
  public:
-  LabelsView(TLabel* address, TLabel* verdict) : address_(address), verdict_(verdict) {}
+  explicit LabelsView(TForm1* form) : form_(form) {}
 
   void ShowNothing() override {
-    address_->SetCaption("");
-    verdict_->SetCaption("");
+    form_->Label1->SetCaption("");
+    form_->Label2->SetCaption("");
+    form_->ShowWhatLabelsShow();
   }
-  void ShowAddress(const AnsiString& address) override { address_->SetCaption(address); }
+  void ShowAddress(const AnsiString& address) override {
+    form_->Label1->SetCaption(address);
+    form_->ShowWhatLabelsShow();
+  }
   void ShowVerdict(TColor colour, const AnsiString& caption) override {
-    verdict_->Font()->SetColor(colour);
-    verdict_->SetCaption(caption);
+    form_->Label2->Font()->SetColor(colour);
+    form_->Label2->SetCaption(caption);
+    form_->ShowWhatLabelsShow();
   }
 
  private:
-  TLabel* address_;
-  TLabel* verdict_;
+  TForm1* form_;
 };
 
 }  // namespace
@@ -40,6 +45,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
 void TForm1::FormCreate(TObject* /*Sender*/) {
   Label1->SetCaption("");
   Label2->SetCaption("");
+  ShowWhatLabelsShow();
   LoadRegionTable();
   LoadBrowserList();
 }
@@ -51,6 +57,8 @@ void TForm1::FormShow(TObject* /*Sender*/) {
 }
 
 void TForm1::Timer1Timer(TObject* /*Sender*/) {
-  LabelsView labels(Label1, Label2);
+  LabelsView labels(this);
   PollTick(labels);
 }
+
+void TForm1::ShowWhatLabelsShow() { SetHint(StatusHint(Label1->Caption(), Label2->Caption())); }

@@ -16,6 +16,9 @@ class TForm1 : public TForm, public TForm1Core {
   void FormShow(TObject* Sender);
   void Timer1Timer(TObject* Sender);
 
+  // The tool tip for what the labels show now.
+  void ShowWhatLabelsShow();
+
   explicit TForm1(TComponent* Owner);
 };
 

@@ -93,6 +93,11 @@ bool NamesBrowser(const AnsiString& line);
 // there is none.
 AnsiString PageHost(const AnsiString& text);
 
+// The status window's tool tip for what its two labels show: the server's
+// address and whether it lies in the region, or, while both are empty, that
+// no browser reports a page and that korvalin-check tells why.
+AnsiString StatusHint(const AnsiString& address, const AnsiString& verdict);
+
 // Looks `host` up and, when it has an address, writes the first one as a
 // dotted quad into `address` and gives true; otherwise leaves `address` as
 // it was and gives false.

@@ -44,6 +44,8 @@ const TFormResource Form1Resource = {
     /*Font=*/WindowFont(),
     /*Visible=*/false,
     /*OldCreateOrder=*/false,
+    // The tool tip tells what the two lines show (Unit1.cpp).
+    /*ShowHint=*/true,
     /*OnCreate=*/"FormCreate",
     /*OnShow=*/"FormShow",
     /*Components=*/

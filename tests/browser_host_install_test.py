@@ -18,8 +18,11 @@ import unittest
 CMAKE, BUILD = sys.argv[1], sys.argv[2]
 HOST_NAME = "korvalin.browser_host"
 FIREFOX_ID = "page-watch@korvalin.invalid"
-CHROMIUM_ORIGIN = "chrome-extension://mjnnghkcflnidaciebebciknmdcjcjbl/"
-USER_CHROMIUM_DIRS = ["chromium", "google-chrome", "microsoft-edge", "BraveSoftware/Brave-Browser"]
+# The unpacked folder's ID, which existing installs have, and the CRX's.
+CHROMIUM_ORIGINS = ["chrome-extension://mjnnghkcflnidaciebebciknmdcjcjbl/",
+                    "chrome-extension://coedinmoocgblnabbnicomnaomghefll/"]
+USER_CHROMIUM_DIRS = ["chromium", "google-chrome", "google-chrome-beta", "microsoft-edge",
+                      "BraveSoftware/Brave-Browser"]
 SYSTEM_FIREFOX_DIR = "usr/lib/mozilla/native-messaging-hosts"
 SYSTEM_CHROMIUM_DIRS = [
     "etc/chromium/native-messaging-hosts",
@@ -61,7 +64,7 @@ class BrowserHostInstallTest(unittest.TestCase):
         if family == "firefox":
             expected["allowed_extensions"] = [FIREFOX_ID]
         else:
-            expected["allowed_origins"] = [CHROMIUM_ORIGIN]
+            expected["allowed_origins"] = CHROMIUM_ORIGINS
         self.assertEqual({k: v for k, v in manifest.items() if k != "description"}, expected)
         self.assertTrue(manifest["description"])
 

@@ -36,8 +36,10 @@ std::string Report(const std::string& url, const std::string& title) {
 
 class HostProcess : public ChildProcess {
  public:
-  explicit HostProcess(std::vector<std::string> args, Stdin stdin_from = Stdin::kPipe)
-      : ChildProcess(BROWSER_HOST_PATH, std::move(args), {{}, stdin_from}) {}
+  explicit HostProcess(std::vector<std::string> args, Stdin stdin_from = Stdin::kPipe,
+                       Output output = Output::kFiles, EnvironmentChanges environment = {})
+      : ChildProcess(BROWSER_HOST_PATH, std::move(args),
+                     {std::move(environment), stdin_from, output}) {}
 };
 
 class BrowserHostTest : public ::testing::Test {
@@ -203,7 +205,10 @@ TEST_F(BrowserHostTest, StartedByNoKnownBrowserItSaysSoAndOffersNothing) {
        std::vector<std::vector<std::string>>{{}, {"WWW_GetWindowInfo"}, {"--port", "9222"}}) {
     HostProcess host(args);
     EXPECT_TRUE(ExitedWith(host.WaitExit(10), 2));
-    EXPECT_NE(host.StandardError().find("usage: korvalin-browser-host"), std::string::npos);
+    // The one refusal every tool gives, in one line.
+    EXPECT_EQ(host.StandardError(),
+              "korvalin-browser-host: started by no browser it knows "
+              "(try korvalin-browser-host --help)\n");
     EXPECT_TRUE(RendezvousEmpty());
   }
 }
@@ -221,6 +226,48 @@ TEST_F(BrowserHostTest, ARefusedDirectoryIsNamedWithItsOwner) {
                                 runtime_.Rendezvous() + " is a directory of uid 65534 (nobody)"),
       std::string::npos)
       << host.StandardError();
+}
+
+// A host that cannot serve says why, and leaves nothing behind.
+TEST_F(BrowserHostTest, AHostThatCannotServeSaysWhy) {
+  // A runtime folder whose path leaves no room for a socket's name.
+  const std::string deep = runtime_.Path() + "/" + std::string(90, 'd');
+  ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  const struct {
+    const char* what;
+    ChildProcess::Stdin stdin_from;
+    EnvironmentChanges environment;
+    const char* says;
+  } cases[] = {
+      {"stdin closed", ChildProcess::Stdin::kClosed, {}, ": standard input is closed: "},
+      {"a runtime folder too deep",
+       ChildProcess::Stdin::kPipe,
+       {{"XDG_RUNTIME_DIR", deep}},
+       "/dde is a path of "},
+  };
+  for (const auto& c : cases) {
+    HostProcess host(kChromiumArgs, c.stdin_from, ChildProcess::Output::kFiles, c.environment);
+    EXPECT_TRUE(ExitedWith(host.WaitExit(10), 1)) << c.what;
+    EXPECT_NE(host.StandardError().find(c.says), std::string::npos)
+        << c.what << ": " << host.StandardError();
+    EXPECT_TRUE(RendezvousEmpty()) << c.what;
+  }
+}
+
+// The reader of the host's messages has gone (its stderr a pipe nobody
+// reads): a message is lost, and the host goes on serving, then ends as
+// it should, taking its name with it.
+TEST_F(BrowserHostTest, AHostWhoseMessagesNobodyReadsGoesOn) {
+  HostProcess host(kChromiumArgs, ChildProcess::Stdin::kPipe, ChildProcess::Output::kClosedPipe);
+  PageQueryClient client(kChromium);
+  ASSERT_TRUE(client.WaitUntilAnswering());
+  // No page report: the host tells so on stderr.
+  ASSERT_TRUE(host.WriteStdin(NativeFrame(R"({"url":42})")));
+  ASSERT_TRUE(host.WriteStdin(Report("http://10.0.0.30/", "t")));
+  EXPECT_EQ(QueryUntil(kChromium, "\"http://10.0.0.30/\",\"t\""), "\"http://10.0.0.30/\",\"t\"");
+  host.CloseStdin();
+  EXPECT_TRUE(ExitedWith(host.WaitExit(10), 0));
+  EXPECT_TRUE(RendezvousEmpty());
 }
 
 TEST_F(BrowserHostTest, HelpGoesToStdout) {

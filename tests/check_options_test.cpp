@@ -10,54 +10,66 @@ namespace {
 
 using Mode = CheckOptions::Mode;
 
+// What a command line asks for, in one line: "help", "version", "refused:
+// WHY", or the mode with its argument, "quiet" and "start".
+std::string Summary(const std::vector<std::string>& args) {
+  const flags::CommandLine<CheckOptions> line = ParseCheckOptions(args);
+  if (line.Refused()) return "refused: " + line.refusal;
+  if (line.request == flags::Request::kHelp) return "help";
+  if (line.request == flags::Request::kVersion) return "version";
+  const CheckOptions& options = line.options;
+  const char* const modes[] = {"report", "address", "host", "watch"};
+  std::string summary = modes[static_cast<int>(options.mode)];
+  if (!options.argument.empty()) summary += " " + options.argument;
+  if (options.quiet) summary += " quiet";
+  if (options.start) summary += " start";
+  return summary;
+}
+
 struct OptionsCase {
   std::vector<std::string> args;
-  Mode mode;
-  std::string argument;
-  bool quiet;
-  bool bad;
+  std::string summary;
 };
 
-CheckOptions Parse(std::vector<std::string> args) {
-  args.insert(args.begin(), "korvalin-check");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  return ParseCheckOptions(static_cast<int>(args.size()), argv.data());
+const OptionsCase kCases[] = {
+    {{}, "report"},
+    {{"--quiet"}, "report quiet"},
+    {{"-q"}, "report quiet"},
+    {{"--start"}, "report start"},
+    {{"--address", "10.0.0.1"}, "address 10.0.0.1"},
+    {{"--address=10.0.0.1"}, "address 10.0.0.1"},
+    {{"-q", "--host", "a.test"}, "host a.test quiet"},
+    {{"--host=a.test", "--start"}, "host a.test start"},
+    {{"--watch"}, "watch"},
+    {{"--watch", "--start"}, "watch start"},
+    {{"--help"}, "help"},
+    {{"-h"}, "help"},
+    {{"--version"}, "version"},
+    // --help wins over what follows, as it does elsewhere.
+    {{"--help", "--bogus"}, "help"},
+    {{"--bogus"}, "refused: unknown option --bogus"},
+    {{"--addres=10.0.0.1"}, "refused: unknown option --addres"},
+    {{"10.0.0.1"}, "refused: unknown argument 10.0.0.1"},
+    {{"--address"}, "refused: --address needs a value"},
+    {{"--host"}, "refused: --host needs a value"},
+    {{"--watch=1"}, "refused: --watch takes no value"},
+    {{"--address", "1.2.3.4", "--watch"},
+     "refused: --watch does not go with --address, --host or --watch"},
+    {{"--address", "1.2.3.4", "--host", "a"},
+     "refused: --host does not go with --address, --host or --watch"},
+    {{"--watch", "--quiet"}, "refused: --quiet does not go with --watch, which only prints"},
+    {{"--address", "a.test"},
+     "refused: --address needs a dotted quad such as 10.0.0.1, not \"a.test\""},
+};
+
+TEST(CheckOptions, ReadsAsPeopleExpect) {
+  for (const OptionsCase& c : kCases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += " [" + arg + "]";
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(Summary(c.args), c.summary);
+  }
 }
-
-class CheckOptionsCase : public ::testing::TestWithParam<OptionsCase> {};
-
-TEST_P(CheckOptionsCase, ParsesAsPeopleExpect) {
-  const OptionsCase& c = GetParam();
-  const CheckOptions options = Parse(c.args);
-  EXPECT_EQ(!options.error.empty(), c.bad) << options.error;
-  if (c.bad) return;
-  EXPECT_EQ(options.mode, c.mode);
-  EXPECT_EQ(options.argument, c.argument);
-  EXPECT_EQ(options.quiet, c.quiet);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, CheckOptionsCase,
-    ::testing::Values(
-        OptionsCase{{}, Mode::kReport, "", false, false},
-        OptionsCase{{"--quiet"}, Mode::kReport, "", true, false},
-        OptionsCase{{"-q"}, Mode::kReport, "", true, false},
-        OptionsCase{{"--address", "10.0.0.1"}, Mode::kAddress, "10.0.0.1", false, false},
-        OptionsCase{{"-q", "--host", "a.test"}, Mode::kHost, "a.test", true, false},
-        OptionsCase{{"--watch"}, Mode::kWatch, "", false, false},
-        OptionsCase{{"--help"}, Mode::kHelp, "", false, false},
-        OptionsCase{{"-h"}, Mode::kHelp, "", false, false},
-        OptionsCase{{"--version"}, Mode::kVersion, "", false, false},
-        // --help wins over what follows, as it does elsewhere.
-        OptionsCase{{"--help", "--bogus"}, Mode::kHelp, "", false, false},
-        OptionsCase{{"--bogus"}, Mode::kReport, "", false, true},
-        OptionsCase{{"--address"}, Mode::kReport, "", false, true},
-        OptionsCase{{"--host"}, Mode::kReport, "", false, true},
-        OptionsCase{{"--address", "1.2.3.4", "--watch"}, Mode::kReport, "", false, true},
-        OptionsCase{{"--watch", "--quiet"}, Mode::kReport, "", false, true},
-        OptionsCase{{"--address", "a.test"}, Mode::kReport, "", false, true}));
 
 struct QuadCase {
   const char* text;

@@ -1,8 +1,11 @@
 // Runs a program as a child process of a test: its arguments, some variables
-// of the environment changed, its stdin from /dev/null or written by the
-// test, its output kept in files or read from a pipe; stopped and reaped at
-// the end. Every wait is bounded, so that a child that hangs fails its test
-// instead of holding it until the test's time-out.
+// of the environment changed, its stdin from /dev/null, written by the test
+// or closed, its output kept in files, read from a pipe or lost in a pipe
+// nobody reads; stopped and reaped at the end. Every wait is bounded, a
+// write to its stdin too, so that a child that hangs fails its test instead
+// of holding it until the test's time-out. It starts with every signal's
+// default action and none blocked, as from a shell, whatever the test
+// process itself ignores or blocks.
 #pragma once
 
 #include <errno.h>
@@ -34,12 +37,16 @@ using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 class ChildProcess {
  public:
   // kNonBlockingPipe: a pipe whose reading end the program gets with
-  // O_NONBLOCK set, as some parents hand it over.
-  enum class Stdin { kNull, kPipe, kNonBlockingPipe };
+  // O_NONBLOCK set, as some parents hand it over. kClosed: no descriptor 0
+  // at all.
+  enum class Stdin { kNull, kPipe, kNonBlockingPipe, kClosed };
   // kFiles: stdout and stderr into files (StandardOutput, StandardError).
   // kPipe: stdout on a pipe (ReadLine, ReadAllOutput); stderr stays the
-  // test's, so that it shows in the test's log.
-  enum class Output { kFiles, kPipe };
+  // test's, so that it shows in the test's log. kClosedPipe: stdout and
+  // stderr on a pipe whose reading end is closed, as when the reader of a
+  // program's output has gone: a write there fails with EPIPE, or the
+  // program dies of SIGPIPE.
+  enum class Output { kFiles, kPipe, kClosedPipe };
 
   struct Options {
     EnvironmentChanges environment;
@@ -70,20 +77,23 @@ class ChildProcess {
     // The ends the program gets close once it has its copies.
     posix::UniqueFd program_stdin;
     posix::UniqueFd program_stdout;
-    const bool piped = options.stdin_from != Stdin::kNull;
+    const bool piped =
+        options.stdin_from == Stdin::kPipe || options.stdin_from == Stdin::kNonBlockingPipe;
     if (piped) {
       // A write to a program that has ended then fails with EPIPE instead
-      // of ending the test.
+      // of ending the test; the program itself starts with the default.
       signal(SIGPIPE, SIG_IGN);
       int in[2];
       if (pipe2(in, O_CLOEXEC) != 0) return;
       program_stdin.Reset(in[0]);
       stdin_.Reset(in[1]);
+      // The test's end never blocks, so that WriteStdin can keep its time.
+      fcntl(stdin_.Get(), F_SETFL, O_NONBLOCK);
       // The flag belongs to the pipe's open end, which the program shares.
       if (options.stdin_from == Stdin::kNonBlockingPipe)
         fcntl(program_stdin.Get(), F_SETFL, O_NONBLOCK);
     }
-    if (options.output == Output::kPipe) {
+    if (options.output != Output::kFiles) {
       int out[2];
       if (pipe2(out, O_CLOEXEC) != 0) {
         stdin_.Reset();
@@ -91,22 +101,44 @@ class ChildProcess {
       }
       stdout_.Reset(out[0]);
       program_stdout.Reset(out[1]);
+      // Nobody reads it, from before the program starts.
+      if (options.output == Output::kClosedPipe) stdout_.Reset();
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (piped)
       posix_spawn_file_actions_adddup2(&actions, program_stdin.Get(), STDIN_FILENO);
+    else if (options.stdin_from == Stdin::kClosed)
+      posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
     else
       posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (options.output == Output::kPipe) {
       posix_spawn_file_actions_adddup2(&actions, program_stdout.Get(), STDOUT_FILENO);
+    } else if (options.output == Output::kClosedPipe) {
+      posix_spawn_file_actions_adddup2(&actions, program_stdout.Get(), STDOUT_FILENO);
+      posix_spawn_file_actions_adddup2(&actions, program_stdout.Get(), STDERR_FILENO);
     } else {
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, OutputPath().c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
       posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, ErrorsPath().c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    // Every signal's default action and an empty mask, as a shell gives a
+    // program: what the test ignores (SIGPIPE above) or blocks is its own.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t every;
+    sigfillset(&every);
+    sigdelset(&every, SIGKILL);
+    sigdelset(&every, SIGSTOP);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &every);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
+      pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
   }
 
@@ -123,12 +155,22 @@ class ChildProcess {
   bool Started() const { return pid_ > 0; }
   pid_t Pid() const { return pid_; }
 
-  // Writes all of `bytes` to the program's stdin; false when the pipe is
-  // closed or the program has stopped reading.
-  bool WriteStdin(const std::string& bytes) {
+  // Writes all of `bytes` to the program's stdin within `seconds`; false
+  // when the pipe is closed, or the program has stopped reading or reads
+  // too slowly.
+  bool WriteStdin(const std::string& bytes, int seconds = 10) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (std::size_t sent = 0; sent < bytes.size();) {
       ssize_t wrote = write(stdin_.Get(), bytes.data() + sent, bytes.size() - sent);
       if (wrote < 0 && errno == EINTR) continue;
+      if (wrote < 0 && errno == EAGAIN) {
+        // The pipe is full: wait for room until the deadline.
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd entry = {stdin_.Get(), POLLOUT, 0};
+        if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) == 0) return false;
+        continue;
+      }
       if (wrote <= 0) return false;
       sent += static_cast<std::size_t>(wrote);
     }

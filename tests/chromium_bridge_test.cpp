@@ -330,12 +330,20 @@ TEST_F(ChromiumBridgeTest, RefusesWhenThePortFileNamesNoPortAndReadsItAnewForEac
     bool answered;
   };
   const PortFile files[] = {
-      {"", "", false},           {"\n", "", false},
-      {"abc", "\n", false},      {"0", "\n", false},
-      {"65536", "\n", false},    {"123456", "\n", false},
-      {"-1", "\n", false},       {" " + port, "\n", false},
-      {port + "x", "\n", false}, {port + "\r", "\n", false},
-      {port, "", true},          {port, "\n/devtools/browser/0c7a\n", true},
+      {"", "", false},
+      {"\n", "", false},
+      {"abc", "\n", false},
+      {"0", "\n", false},
+      {"65536", "\n", false},
+      {"123456", "\n", false},
+      {"-1", "\n", false},
+      {" " + port, "\n", false},
+      {port + "x", "\n", false},
+      {port + "\r", "\n", false},
+      {port, "", true},
+      {port, "\n/devtools/browser/0c7a\n", true},
+      // A number as every tool reads one: leading zeros are taken.
+      {"00" + port, "\n", true},
   };
   for (const PortFile& file : files) {
     SCOPED_TRACE("first line " + testing::PrintToString(file.first_line));
@@ -457,6 +465,8 @@ TEST_F(ChromiumBridgeTest, RefusesABadCommandLineInOneLine) {
       {{"--port", "65536"}, {}},
       {{"--port", "80x"}, {}},
       {{"--port", "-80"}, {}},
+      {{"--port", " 80"}, {}},
+      {{"--port", "+80"}, {}},
       {{"--profile"}, {}},
       {{"--profile", ""}, {}},
       {{"--profile", "/tmp", "--port", "80"}, {}},

@@ -147,6 +147,15 @@ TEST(RendezvousRefusal, SaysWhatIsThereAndWhoseItIs) {
   EXPECT_EQ(dde::RendezvousRefusal(dir).rfind(dir + " is a symlink of uid ", 0), 0u)
       << dde::RendezvousRefusal(dir);
   ASSERT_EQ(unlink(dir.c_str()), 0);
+  // A directory whose path leaves no room for a socket's name in it.
+  const std::string deep = base + "/" + std::string(80, 'd');
+  ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  ASSERT_TRUE(dde::PrepareRendezvous(deep + "/dde"));
+  EXPECT_NE(dde::RendezvousRefusal(deep + "/dde").find(" bytes, too long for the sockets in it"),
+            std::string::npos)
+      << dde::RendezvousRefusal(deep + "/dde");
+  ASSERT_EQ(rmdir((deep + "/dde").c_str()), 0);
+  ASSERT_EQ(rmdir(deep.c_str()), 0);
   ASSERT_EQ(rmdir(base.c_str()), 0);
 }
 

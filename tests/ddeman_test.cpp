@@ -452,3 +452,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// What servers offer: the names each running server publishes.
+TEST_F(DdeClientConvTest, OfferedServicesAreThoseOfTheServersThatRun) {
+  auto a = StartBrowser("Offered.A", {});
+  auto b = StartBrowser("Offered.B", {});
+  std::vector<AnsiString> offered = DdeOfferedServices();
+  std::sort(offered.begin(), offered.end());
+  EXPECT_EQ(offered, (std::vector<AnsiString>{"Offered.A", "Offered.B"}));
+  b.reset();
+  EXPECT_EQ(DdeOfferedServices(), std::vector<AnsiString>{"Offered.A"});
+}
+
+}  // namespace

@@ -2,23 +2,31 @@
 where they must and differ only where the families do, ask for no more
 than the three permissions, carry the fixed ids the host manifests name,
 and name only files that are there; the .xpi holds Firefox's folder with
-the manifest at its root.
+the manifest at its root, and the CRX Chromium's folder, signed with the
+key of its own fixed ID.
 
     KORVALIN_EXTENSION_DIR=build/extension python3 tests/extension_manifest_test.py
 """
 
 import base64
 import hashlib
+import io
 import json
 import os
+import sys
 import unittest
 import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from crx3_file import Crx3  # noqa: E402
 
 BUILT = os.path.abspath(os.environ.get("KORVALIN_EXTENSION_DIR", "build/extension"))
 FAMILIES = ("firefox", "chromium")
 PERMISSIONS = {"nativeMessaging", "tabs", "storage"}
 FIREFOX_ID = "page-watch@korvalin.invalid"
 CHROMIUM_ID = "mjnnghkcflnidaciebebciknmdcjcjbl"
+# The packed copy's, from the signing key in extension/.
+CRX_ID = "coedinmoocgblnabbnicomnaomghefll"
 # What the two manifests must say alike.
 SHARED = ("name", "version", "description", "permissions", "icons")
 
@@ -100,6 +108,32 @@ class ManifestTest(unittest.TestCase):
             for name in xpi.namelist():
                 with self.subTest(file=name), open(os.path.join(folder, name), "rb") as f:
                     self.assertEqual(xpi.read(name), f.read())
+
+    def test_the_crx_is_chromiums_folder_signed_with_the_key_of_its_fixed_id(self):
+        crx = Crx3(os.path.join(BUILT, "korvalin-page-watch.crx"))
+        self.assertEqual(len(crx.proofs), 1)
+        public_key = crx.proofs[0][1]
+        self.assertEqual(chromium_id(base64.b64encode(public_key)), CRX_ID)
+        self.assertEqual(crx.crx_id, hashlib.sha256(public_key).digest()[:16])
+        self.assertTrue(crx.signature_verifies(crx.proofs[0]))
+        # The check can fail: one byte of the zip changed, and it does.
+        crx.archive = crx.archive[:-1] + bytes([crx.archive[-1] ^ 1])
+        self.assertFalse(crx.signature_verifies(crx.proofs[0]))
+
+    def test_the_crx_holds_chromiums_folder_with_its_own_key_in_the_manifest(self):
+        crx = Crx3(os.path.join(BUILT, "korvalin-page-watch.crx"))
+        folder = os.path.join(BUILT, "chromium")
+        with zipfile.ZipFile(io.BytesIO(crx.archive)) as packed:
+            self.assertEqual(sorted(packed.namelist()), sorted(os.listdir(folder)))
+            for name in packed.namelist():
+                with self.subTest(file=name), open(os.path.join(folder, name), "rb") as f:
+                    if name != "manifest.json":
+                        self.assertEqual(packed.read(name), f.read())
+                        continue
+                    inside, beside = json.loads(packed.read(name)), json.load(f)
+                    self.assertEqual(base64.b64decode(inside.pop("key")), crx.proofs[0][1])
+                    beside.pop("key")
+                    self.assertEqual(inside, beside)
 
 
 if __name__ == "__main__":

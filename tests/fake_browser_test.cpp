@@ -68,6 +68,10 @@ TEST_F(FakeBrowserTest, RefusesABadCommandLine) {
       {"--service", "B", "--reply", "x", "--reply-file", "f"},
       {"--service", "B", "--delay-ms", "soon"},
       {"--service", "B", "--delay-ms", "-5"},
+      // Decimal digits alone, as every tool reads a number.
+      {"--service", "B", "--delay-ms", " 5"},
+      {"--service", "B", "--delay-ms", "+5"},
+      {"--service", "B", "--delay-ms", "5 "},
       {"--service", "B", "--colour"},
   };
   for (const auto& args : bad) {

@@ -11,12 +11,13 @@ namespace {
 struct Case {
   const char* what;
   std::vector<std::string> args;  // after the program's name
-  // "help", "service:NAME" or "error:MESSAGE".
+  // "help", "version", "service:NAME" or "error:MESSAGE".
   std::string read;
 };
 
 const Case kCases[] = {
     {"a person asking for help", {"--help"}, "help"},
+    {"a person asking for the version", {"--version"}, "version"},
     {"Firefox",
      {"/x/korvalin.browser_host.json", "page-watch@korvalin.invalid"},
      "service:Korvalin.Firefox"},
@@ -26,24 +27,25 @@ const Case kCases[] = {
     {"help beside an origin", {"--help", "chrome-extension://abc/"}, "service:Korvalin.Chromium"},
     {"no arguments", {}, "error:started by no browser it knows"},
     {"an unknown option", {"--verbose"}, "error:started by no browser it knows"},
+    // The host's rules are the browser's, not an option table's.
+    {"help with a value", {"--help=1"}, "error:started by no browser it knows"},
+    {"help and the version", {"--help", "--version"}, "error:started by no browser it knows"},
+    {"the version beside an origin",
+     {"chrome-extension://abc/", "--version"},
+     "service:Korvalin.Chromium"},
 };
 
-std::string Read(const std::variant<HostCommandLine, flags::FlagError>& parsed) {
-  if (const flags::FlagError* error = std::get_if<flags::FlagError>(&parsed))
-    return "error:" + error->message;
-  const HostCommandLine& command_line = std::get<HostCommandLine>(parsed);
-  return command_line.help ? "help" : "service:" + command_line.service;
+std::string Read(const flags::CommandLine<HostCommandLine>& line) {
+  if (line.Refused()) return "error:" + line.refusal;
+  if (line.request == flags::Request::kHelp) return "help";
+  if (line.request == flags::Request::kVersion) return "version";
+  return "service:" + line.options.service;
 }
 
 TEST(HostCommandLine, HelpAServiceOrTheError) {
   for (const Case& line : kCases) {
     SCOPED_TRACE(line.what);
-    std::vector<std::string> words = line.args;
-    words.insert(words.begin(), "korvalin-browser-host");
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(Read(ReadHostCommandLine(static_cast<int>(words.size()), argv.data())), line.read);
+    EXPECT_EQ(Read(ReadHostCommandLine(line.args)), line.read);
   }
 }
 

@@ -1,6 +1,6 @@
 # The include graph follows the link graph: the DDE component, the
-# window-free core and korvalin-check's library (with the flag reader and
-# the dotted-quad text it links) link no form library, so they must
+# window-free core and korvalin-check's library (with the flag reader, the
+# terminal, the dotted-quad, decimal and escaped texts it links) link no form library, so they must
 # compile with its headers out of reach. In the real tree an include of
 # platform/forms.h from them compiles (the header is beside the others)
 # and only fails to link in a tool; here their sources and every header of
@@ -11,7 +11,7 @@
 # that anything uses.
 
 set(korvalin_include_check_libs korvalin_dde korvalin_unit1_core korvalin_check korvalin_flag_reader
-    korvalin_ipv4_text)
+    korvalin_terminal korvalin_ipv4_text korvalin_decimal_text korvalin_escaped_text)
 # The form library's headers: its own and the window's on top of the core.
 set(korvalin_window_headers_regex "(^|/)forms[^/]*\\.h$|^src/Unit1\\.h$")
 set(korvalin_include_tree ${CMAKE_CURRENT_BINARY_DIR}/without_forms)
@@ -49,3 +49,7 @@ add_library(korvalin_include_check OBJECT ${korvalin_include_sources})
 # The copies of the headers are made before any source compiles.
 target_sources(korvalin_include_check PRIVATE ${korvalin_include_copies})
 target_include_directories(korvalin_include_check PRIVATE ${korvalin_include_dirs})
+# What the libraries' own builds define for their sources.
+target_compile_definitions(korvalin_include_check PRIVATE KORVALIN_VERSION="${PROJECT_VERSION}")
+# The JSON headers, which korvalin-check's library reads profiles with.
+target_link_libraries(korvalin_include_check PRIVATE korvalin_json)

@@ -106,6 +106,7 @@ class HomeUninstallTest(unittest.TestCase):
     README_UNINSTALL = """
 xargs -d '\\n' rm -f -- < "$1/install_manifest.txt"
 rmdir ~/.local/share/korvalin/extension/chromium ~/.local/share/korvalin/extension \\
+      ~/.local/share/korvalin/policies/* ~/.local/share/korvalin/policies \\
       ~/.local/share/korvalin ~/.local/share/doc/korvalin ~/.local/libexec/korvalin
 """
 

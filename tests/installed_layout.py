@@ -153,8 +153,41 @@ class LayoutChecks:
         folder = self.installed("share", "man", "man1")
         self.assertEqual(sorted(os.listdir(folder)), sorted(f"{p}.1.gz" for p in pages))
 
+    def test_the_documents_name_every_installed_program(self):
+        """The lists that drift: the README's paragraph of what the package
+        brings, korvalin(1)'s SEE ALSO and doc/platform.md's table of the
+        programs each name every program the install put in place; the
+        table names none that is not installed unless it says so."""
+        programs = set(self.programs())
+        with open(os.path.join(REPO, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        paragraph = re.search(r"^The package brings .*?\n\n", readme, re.M | re.S).group(0)
+        named = set(re.findall(r"`(korvalin[\w-]*)`", paragraph))
+        with gzip.open(self.manual_pages()["korvalin"], "rt", encoding="utf-8") as f:
+            page = f.read()
+        see_also = page[page.index(".SH SEE ALSO"):]
+        referred = {name.replace("\\-", "-")
+                    for name in re.findall(r"^\.BR ([a-z\\-]+) \(1\)", see_also, re.M)}
+        with open(os.path.join(REPO, "doc", "platform.md"), encoding="utf-8") as f:
+            table_text = re.search(r"^\| program \| installed \|.*?\n\n", f.read(),
+                                   re.M | re.S).group(0)
+        rows = re.findall(r"^\| `([\w.-]+)` \| ([^|]+) \|", table_text, re.M)
+        table = {name: where.strip() for name, where in rows}
+        for name in sorted(programs):
+            with self.subTest(installed=name):
+                self.assertIn(name, named, "the README's package paragraph")
+                if name != "korvalin":
+                    self.assertIn(name, referred, "korvalin(1)'s SEE ALSO")
+                self.assertIn(name, table, "doc/platform.md's table of the programs")
+        for name, where in table.items():
+            with self.subTest(in_the_table=name):
+                installed = where.startswith("`")
+                self.assertEqual(name in programs, installed, f"doc/platform.md says {where!r}")
+
     def test_manual_pages_render_and_name_what_exists(self):
         pages = self.manual_pages()
+        with open(os.path.join(REPO, "CMakeLists.txt"), encoding="utf-8") as f:
+            version = re.search(r"^project\(Korvalin VERSION ([\d.]+)", f.read(), re.M).group(1)
         for name, path in sorted(pages.items()):
             with self.subTest(page=name):
                 with open(path, "rb") as f:
@@ -166,6 +199,9 @@ class LayoutChecks:
                 self.assertEqual(rendered.returncode, 0, rendered.stderr)
                 self.assertEqual(rendered.stderr, "")
                 self.assertIn(name, rendered.stdout)
+                # One footer: the version every program's --version tells.
+                footer = re.match(r'\.TH \S+ 1 "[^"]+" "([^"]+)"', source)
+                self.assertEqual(footer and footer.group(1), f"Korvalin {version}")
                 # Every page it refers to is installed too.
                 for other in re.findall(r"^\.BR ([a-z\\-]+) \(1\)", source, re.M):
                     self.assertIn(other.replace("\\-", "-"), pages, f"{name} names {other}(1)")

@@ -52,6 +52,22 @@ const RunCase kRuns[] = {
      1,
      "Korvalin.txt:2: error: '' is not a valid floating point value."},
     {"RangeFileMissing", {}, "A\n", kInsidePage, {}, 1, "Korvalin.txt: error: File not found."},
+    // An empty file loads without an error box, and the window then calls
+    // every page outside.
+    {"RangeFileWithoutABlock",
+     "",
+     "A\n",
+     kInsidePage,
+     {},
+     1,
+     "Korvalin.txt: warning: with no block every page will be called outside"},
+    {"AddressWithoutABlock",
+     "",
+     {},
+     "",
+     {"--address", "192.168.7.7"},
+     1,
+     "every page will be called outside"},
     // Loading stops before the browser list is read: the window asks no
     // browser at all, whatever answers.
     {"RangeFileErrorLeavesTheWindowEmpty",
@@ -96,9 +112,11 @@ const RunCase kRuns[] = {
      {"--address", "192.168.7.7"},
      0,
      "The window shows: 192.168.7.7  " + std::string(kInternalUtf8)},
+    // A folder of Korvalin's files without a range file: korvalin started
+    // there finds none.
     {"AddressWithoutRegion",
      {},
-     {},
+     "A\n",
      "",
      {"--address", "192.168.7.7"},
      1,
@@ -194,6 +212,28 @@ TEST(CheckOutput, ABrowsersReplyIsShownWithItsControlBytesEscaped) {
   EXPECT_EQ(output.find('\x1b'), std::string::npos);
 }
 
+// A name nobody offers, close to one a server offers now: the check says
+// which; an unlike name gets no such line.
+TEST(CheckOutput, AMisspeltNameGetsTheNameOfferedNow) {
+  WorkDir dir;
+  PrivateRuntimeDir runtime;
+  setenv("LC_ALL", "C.UTF-8", 1);
+  dir.Write("Korvalin.txt", "192.168.0.0/16\n");
+  dir.Write("browsers.txt", "Korvalin.Chrome\nNetscape\n");
+  FakeBrowserProcess browser({"--service", "Korvalin.Chromium", "--reply", kInsidePage});
+  ASSERT_TRUE(browser.WaitReady());
+  CheckProcess check({});
+  auto [output, code] = check.Finish();
+  EXPECT_EQ(code, 1);
+  const std::string said =
+      "  1. \"Korvalin.Chrome\": no server offers the name\n"
+      "       did you mean \"Korvalin.Chromium\"? A server offers that name now (case does not "
+      "matter, a blank does).\n";
+  EXPECT_NE(output.find(said), std::string::npos) << output;
+  EXPECT_EQ(output.find("did you mean", output.find("2. \"Netscape\"")), std::string::npos)
+      << output;
+}
+
 // --watch ticks every second and prints a line only when the outcome
 // changes: the page below changes once, from outside to inside.
 TEST(CheckWatch, PrintsALineOnlyWhenTheTickChanges) {
@@ -208,6 +248,14 @@ TEST(CheckWatch, PrintsALineOnlyWhenTheTickChanges) {
   CheckProcess watch({"--watch"});
   using std::chrono::seconds;
   const auto now = [] { return std::chrono::steady_clock::now(); };
+  // Which two files, each in two lines, and a blank line.
+  for (const char* name : {"Korvalin.txt", "browsers.txt"}) {
+    auto which = watch.ReadLine(now() + seconds(10));
+    ASSERT_TRUE(which);
+    EXPECT_EQ(*which, name + (": " + dir.Path(name)));
+    ASSERT_TRUE(watch.ReadLine(now() + seconds(10)));
+  }
+  EXPECT_EQ(watch.ReadLine(now() + seconds(10)), "");
   auto header = watch.ReadLine(now() + seconds(10));
   ASSERT_TRUE(header);
   EXPECT_EQ(*header, "Korvalin.txt: 1 block; browsers.txt: 1 name asked");

@@ -87,8 +87,6 @@ class PackageTest(LayoutChecks, unittest.TestCase):
 
     def test_programs_link_only_libraries_the_system_has(self):
         for name, path in sorted(self.programs().items()):
-            if name == "korvalin-launch":
-                continue
             with self.subTest(program=name):
                 linked = run(["ldd", path])
                 self.assertEqual(linked.returncode, 0, linked.stderr)

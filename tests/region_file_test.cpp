@@ -62,7 +62,7 @@ TEST(RegionFile, TheBestBlocksOfRandomRegionsLoadAsWritten) {
       const std::uint64_t begin = random();
       runs.push_back({begin, std::min(kAddressCount, begin + 1 + random() % 100000)});
     }
-    const RegionOutcome outcome = MakeRegionOutcome(runs, 0, 50, {10, 1});
+    const RegionOutcome outcome = MakeRegionOutcome(runs, runs.size(), 0, 50, {10, 1});
     ASSERT_EQ(outcome.written.blocks.size(), 50u);
     ExpectReadAsMeant(outcome.written.blocks);
   }

@@ -1,5 +1,6 @@
-// Whole region lists read from streams: the runs of every line in order,
-// the records passed over, and the first bad line by file and number.
+// Whole region lists read from streams: the union of every line's run, the
+// lines read and the records passed over, and the first bad line by file
+// and number.
 #include "region_input.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,25 @@ TEST(RegionInput, ReadsAMixOfFormsAndFiles) {
       "10.9.9.9");  // no line end after the last line
   ExpectReads(input, office, "office.txt");
   ExpectReads(input, registry, "delegated");
-  const std::vector<AddressRun> expected{{0x0A000000, 0x0A000100},
-                                         {0x0A000100, 0x0A00010A},
-                                         {0x0A000200, 0x0A000400},
-                                         {0x0A090909, 0x0A09090A}};
+  // The first two lines touch: one run.
+  const std::vector<AddressRun> expected{
+      {0x0A000000, 0x0A00010A}, {0x0A000200, 0x0A000400}, {0x0A090909, 0x0A09090A}};
   EXPECT_EQ(input.Runs(), expected);
+  EXPECT_EQ(input.RangesRead(), 4u);
   EXPECT_EQ(input.PassedOver(), 1u);
+}
+
+// A list that names the same two addresses a million times gives the
+// region's two runs.
+TEST(RegionInput, KeepsTheRegionsRunsNotTheLines) {
+  RegionInput input(std::nullopt);
+  std::string list;
+  for (int i = 0; i < 1000000; ++i) list += i % 2 ? "10.0.0.1\n" : "10.0.0.7\n";
+  std::istringstream in(list);
+  ExpectReads(input, in, "list");
+  EXPECT_EQ(input.RangesRead(), 1000000u);
+  EXPECT_EQ(input.Runs(),
+            (std::vector<AddressRun>{{0x0A000001, 0x0A000002}, {0x0A000007, 0x0A000008}}));
 }
 
 TEST(RegionInput, TheFirstBadLineIsToldByFileAndNumber) {
@@ -40,6 +54,42 @@ TEST(RegionInput, TheFirstBadLineIsToldByFileAndNumber) {
   EXPECT_EQ(error->file, "office.txt");
   EXPECT_EQ(error->line, 3);
   EXPECT_NE(error->message.find("10.0.0.0/8"), std::string::npos) << error->message;
+}
+
+// A file that is no list is named for what it is, not by a line of it.
+TEST(RegionInput, AUtf16FileIsNamedAsSuch) {
+  RegionInput input(std::nullopt);
+  std::istringstream list(
+      std::string("\xFF\xFE"
+                  "1\0"
+                  "0\0.\0"
+                  "0\0\n\0",
+                  12));
+  const std::optional<InputError> error = input.Read(list, "office.txt");
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->line, 0);
+  EXPECT_NE(error->message.find("UTF-16"), std::string::npos) << error->message;
+}
+
+// A line with no end (a device, a binary file) is read only so far; its
+// beginning is what the message quotes.
+TEST(RegionInput, AnEndlessLineIsCutAndTold) {
+  RegionInput input(std::nullopt);
+  std::istringstream list("10.0.0.0/8\n" + std::string(3 << 20, 'x'));
+  const std::optional<InputError> error = input.Read(list, "list");
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->line, 2);
+  EXPECT_NE(error->message.find("longer than 1048576 bytes"), std::string::npos);
+  EXPECT_LT(error->message.size(), 400u) << error->message.substr(0, 400);
+}
+
+// A comment may run on for as long as it likes: only its text is cut.
+TEST(RegionInput, ALongCommentIsOnlyAComment) {
+  RegionInput input(std::nullopt);
+  std::istringstream list("10.0.0.0/8 #" + std::string(3 << 20, 'x') + "\n10.1.0.0/16\n");
+  ExpectReads(input, list, "list");
+  EXPECT_EQ(input.Runs(), (std::vector<AddressRun>{{0x0A000000, 0x0B000000}}));
+  EXPECT_EQ(input.RangesRead(), 2u);
 }
 
 TEST(RegionInput, AByteOrderMarkCountsOnlyAtTheStartOfAFile) {

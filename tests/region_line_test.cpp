@@ -33,6 +33,11 @@ const Line kLines[] = {
     {"10.0.0.7 - 10.0.0.9", K::kRun, {A(10, 0, 0, 7), A(10, 0, 0, 10)}},
     {"0.0.0.0-255.255.255.255", K::kRun, {0, kAddressCount}},
     {"10.1.2.3", K::kRun, {A(10, 1, 2, 3), A(10, 1, 2, 4)}},
+    // Numbers as every tool reads them: leading zeros are taken.
+    {"10.0.0.0/008", K::kRun, {A(10, 0, 0, 0), A(11, 0, 0, 0)}},
+    {"ripencc|SE|ipv4|10.0.0.0|00256|20200101|allocated",
+     K::kRun,
+     {A(10, 0, 0, 0), A(10, 0, 1, 0)}},
     // The 32 - log2(count) reading of a record would be wrong here: 1000
     // addresses from an unaligned start.
     {"ripencc|SE|ipv4|10.0.0.5|1000|20200101|allocated",
@@ -53,6 +58,8 @@ const Line kLines[] = {
     {"10.0.0.0/33", K::kError, {}, "no prefix length from 0 to 32"},
     {"10.0.0.0/", K::kError, {}, "no prefix length"},
     {"10.0.0.0/8 office", K::kError, {}, "\"8 office\" after the \"/\""},
+    {"10.0.0.0/+8", K::kError, {}, "no prefix length"},
+    {"10.0.0.0/ 8", K::kError, {}, "no prefix length"},
     {"10.0.0/8", K::kError, {}, "\"10.0.0\" before the \"/\" is no dotted quad"},
     {"10.0.0.9-10.0.0.1", K::kError, {}, "before it starts"},
     {"10.0.0.1-", K::kError, {}, "after the \"-\""},
@@ -63,6 +70,8 @@ const Line kLines[] = {
     {"ripencc|SE|ipv4|10.0.0.0|0|20200101|allocated", K::kError, {}, "the count"},
     {"ripencc|SE|ipv4|255.255.255.0|257|20200101|allocated", K::kError, {}, "the count"},
     {"ripencc|SE|ipv4|10.0.0.0|-5|20200101|allocated", K::kError, {}, "the count"},
+    {"ripencc|SE|ipv4|10.0.0.0|+256|20200101|allocated", K::kError, {}, "the count"},
+    {"ripencc|SE|ipv4|0.0.0.0|4294967297|20200101|allocated", K::kError, {}, "the count"},
 };
 
 TEST(RegionLine, EachFormNamesItsAddressesAndABadLineSaysWhy) {
@@ -76,6 +85,29 @@ TEST(RegionLine, EachFormNamesItsAddressesAndABadLineSaysWhy) {
     if (line.kind == K::kError) {
       EXPECT_NE(read.error.find(line.error_part), std::string::npos) << read.error;
     }
+  }
+}
+
+// A bad line of any bytes is quoted escaped, and a long one cut: the
+// message is one short line that a terminal shows as it is.
+TEST(RegionLine, ABadLineIsQuotedEscapedAndCut) {
+  const struct {
+    std::string line;
+    const char* quoted;
+  } kBad[] = {
+      {"\x1b]0;owned\x07\x1b[2J", "\"\\x1B]0;owned\\x07\\x1B[2J\""},
+      {std::string("1\0\0\0", 4), "\"1\\x00\\x00\\x00\""},
+      {"10.0.0.0/8\xD4", "\"8\\xD4\" after the \"/\""},
+      {"ripencc|SE|ipv4|10.0.0.\x9b|256|20200101|allocated", "\"10.0.0.\\x9B\""},
+      {std::string(50 << 20, '7'), "… (52428800 bytes)"},
+  };
+  for (const auto& bad : kBad) {
+    SCOPED_TRACE(bad.quoted);
+    const RegionLine read = ReadRegionLine(bad.line, std::string("SE"));
+    ASSERT_EQ(read.kind, K::kError);
+    EXPECT_NE(read.error.find(bad.quoted), std::string::npos) << read.error;
+    EXPECT_LT(read.error.size(), 400u);
+    for (char c : read.error) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << read.error;
   }
 }
 

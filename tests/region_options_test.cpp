@@ -7,21 +7,19 @@
 namespace {
 
 RegionOptions Read(const std::vector<std::string>& args) {
-  const auto parsed = ParseRegionOptions(args);
-  if (const flags::FlagError* error = std::get_if<flags::FlagError>(&parsed)) {
-    ADD_FAILURE() << error->message;
-    return {};
-  }
-  return std::get<RegionOptions>(parsed);
+  const flags::CommandLine<RegionOptions> line = ParseRegionOptions(args);
+  EXPECT_FALSE(line.Refused()) << line.refusal;
+  EXPECT_EQ(line.request, flags::Request::kRun);
+  return line.options;
 }
 
 TEST(RegionOptions, DefaultsWeighAFalseInsideAboveAFalseOutside) {
   const RegionOptions options = Read({});
-  EXPECT_EQ(options.action, RegionOptions::Action::kRun);
   EXPECT_EQ(options.blocks, 50);
   EXPECT_FALSE(options.country);
   EXPECT_GT(options.weights.false_inside, options.weights.false_outside);
   EXPECT_FALSE(options.quiet);
+  EXPECT_FALSE(options.output);
   EXPECT_TRUE(options.files.empty());
 }
 
@@ -35,8 +33,11 @@ TEST(RegionOptions, ReadsEveryOptionInBothSpellingsAndTheFiles) {
   EXPECT_EQ(options.weights.false_outside, 1000000u);
   EXPECT_TRUE(options.quiet);
   EXPECT_EQ(options.files, (std::vector<std::string>{"a.txt", "-", "--blocks"}));
-  EXPECT_EQ(Read({"-h"}).action, RegionOptions::Action::kHelp);
-  EXPECT_EQ(Read({"a", "--version", "--bad"}).action, RegionOptions::Action::kVersion);
+  EXPECT_EQ(Read({"--output=Korvalin.txt"}).output, "Korvalin.txt");
+  EXPECT_EQ(Read({"-o", "-Korvalin.txt"}).output, "-Korvalin.txt");
+  EXPECT_EQ(Read({"-o", "-"}).output, std::nullopt);
+  EXPECT_EQ(ParseRegionOptions({"-h"}).request, flags::Request::kHelp);
+  EXPECT_EQ(ParseRegionOptions({"a", "--version", "--bad"}).request, flags::Request::kVersion);
 }
 
 struct Wrong {
@@ -56,15 +57,19 @@ const Wrong kWrong[] = {
     {{"--false-outside-weight", "-1"}, "from 1 to 1000000"},
     {{"--weight", "3"}, "unknown option --weight"},
     {{"-x"}, "unknown option -x"},
+    {{"--quiet=yes"}, "--quiet takes no value"},
+    {{"--blocks", " 7"}, "not \" 7\""},
+    {{"--blocks=+7"}, "not \"+7\""},
+    {{"--output="}, "--output takes the name of the range file"},
+    {{"-o"}, "-o needs a value"},
 };
 
 TEST(RegionOptions, AWrongOptionSaysWhatIsWrong) {
   for (const Wrong& wrong : kWrong) {
     SCOPED_TRACE(wrong.args[0]);
-    const auto parsed = ParseRegionOptions(wrong.args);
-    const flags::FlagError* error = std::get_if<flags::FlagError>(&parsed);
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->message.find(wrong.says), std::string::npos) << error->message;
+    const flags::CommandLine<RegionOptions> line = ParseRegionOptions(wrong.args);
+    ASSERT_TRUE(line.Refused());
+    EXPECT_NE(line.refusal.find(wrong.says), std::string::npos) << line.refusal;
   }
 }
 

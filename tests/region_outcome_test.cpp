@@ -19,7 +19,7 @@ TEST(RegionOutcome, MisjudgedPiecesAreTheDifferenceAndCostWhatIsTold) {
     }
     const Weights weights{1 + random() % 20, 1 + random() % 20};
     const int most = 1 + static_cast<int>(random() % 50);
-    const RegionOutcome outcome = MakeRegionOutcome(runs, 0, most, weights);
+    const RegionOutcome outcome = MakeRegionOutcome(runs, runs.size(), 0, most, weights);
     SCOPED_TRACE("round " + std::to_string(round));
     EXPECT_EQ(outcome.ranges_read, runs.size());
     EXPECT_EQ(outcome.region, MergeRuns(runs));

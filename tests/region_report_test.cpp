@@ -10,7 +10,7 @@ constexpr std::uint64_t k10 = 0x0A000000;  // 10.0.0.0
 
 TEST(RegionReport, AnExactFileSaysSo) {
   const RegionOutcome outcome =
-      MakeRegionOutcome({{k10, k10 + 256}, {k10 + 256, k10 + 300}}, 3, 50, {10, 1});
+      MakeRegionOutcome({{k10, k10 + 256}, {k10 + 256, k10 + 300}}, 2, 3, 50, {10, 1});
   EXPECT_EQ(RegionReportText(outcome),
             "Read 2 ranges; passed over 3 delegated records of other countries, types or "
             "statuses.\n"
@@ -26,7 +26,7 @@ TEST(RegionReport, AnApproximationNamesTheLargestPiecesEachWay) {
   for (int i = 0; i < 7; ++i) runs.push_back({k10 + 36 * i, k10 + 36 * i + 30});
   runs.push_back({k10 + 0x10000 * 9, k10 + 0x10000 * 9 + 1});
   runs.push_back({k10 + 0x10000, k10 + 0x10000 + 2});
-  const RegionOutcome outcome = MakeRegionOutcome(runs, 0, 1, {1, 1});
+  const RegionOutcome outcome = MakeRegionOutcome(runs, runs.size(), 0, 1, {1, 1});
   EXPECT_EQ(RegionReportText(outcome),
             "Read 9 ranges.\n"
             "The region: 213 addresses in 9 separate runs; written exactly it takes 30 blocks.\n"

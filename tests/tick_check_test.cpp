@@ -361,6 +361,12 @@ INSTANTIATE_TEST_SUITE_P(
         HostNoteCase{"\"ftp://a.test/\"", ".test", false, {H::kNotHttp, H::kUnresolved}},
         HostNoteCase{"\"http://u@a.test/\"", "u@a.test", false, {H::kUserPart, H::kUnresolved}},
         HostNoteCase{"\"http://a.test:81/\"", "a.test:81", false, {H::kPort, H::kUnresolved}},
-        HostNoteCase{"\"file:///x\"", "", false, {H::kNotHttp, H::kNoSlash, H::kUnresolved}}));
+        HostNoteCase{"\"file:///x\"", "", false, {H::kNotHttp, H::kSlashFirst, H::kUnresolved}},
+        // An internal page: the "/" of its scheme is where the host would begin.
+        HostNoteCase{"\"chrome://extensions/\",\"Extensions\"",
+                     "",
+                     false,
+                     {H::kNotHttp, H::kSlashFirst, H::kUnresolved}},
+        HostNoteCase{"\"http:/\"", "", false, {H::kNotHttp, H::kNoSlash, H::kUnresolved}}));
 
 }  // namespace

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace ascii {
 
@@ -20,6 +21,25 @@ constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c
 inline std::string Lower(std::string text) {
   for (char& c : text) c = Lower(c);
   return text;
+}
+
+// 'a'..'z' as 'A'..'Z'; every other byte as it is.
+constexpr char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+inline std::string Upper(std::string text) {
+  for (char& c : text) c = Upper(c);
+  return text;
+}
+
+// 'A'..'Z' and 'a'..'z', and no other byte.
+constexpr bool IsLetter(char c) { return Lower(c) >= 'a' && Lower(c) <= 'z'; }
+
+// Whether `a` and `b` are the same bytes but for the case of ASCII letters.
+constexpr bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
 }
 
 inline bool StartsWith(const std::string& text, const std::string& prefix) {

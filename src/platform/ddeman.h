@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "platform/classes.h"
 #include "platform/ddeml.h"
@@ -69,6 +70,15 @@ class TDdeClientTrace {
 // directory, what is there and whose it is. Empty where it passes them, and
 // on a system whose DDE has no such place.
 AnsiString DdeRendezvousRefusal();
+
+// The service names that servers of this user offer now, as far as the
+// system tells, for a tool that tells a person what is offered (the
+// program asks nothing of it). On Linux: every name the servers publish
+// beside their sockets. On Windows: the names that a connect for any name
+// and topic finds (servers need not answer one), and those of `candidates`
+// that a server takes a connect for (topic WWW_GetWindowInfo); each such
+// connect is closed at once.
+std::vector<AnsiString> DdeOfferedServices(const std::vector<AnsiString>& candidates = {});
 
 // Sets the trace that every TDdeClientConv of the process reports to; null
 // for none. The trace is called on the thread of the conversation.

@@ -114,6 +114,8 @@ struct TFormResource {
   TFontData Font;
   bool Visible;
   bool OldCreateOrder;
+  // The tool tip (Hint) is shown while the pointer rests on the form.
+  bool ShowHint;
   const char* OnCreate;
   const char* OnShow;
   std::vector<TComponentResource> Components;
@@ -200,6 +202,15 @@ class TForm : public TComponent {
   void Close();
   bool Visible() const;
 
+  // The form's tool tip: shown, while ShowHint holds, when the pointer
+  // rests anywhere on the form (its labels have none of their own), and
+  // read by a screen reader as the window's description. It changes nothing
+  // in the form's look. Code page 1251, as every caption.
+  const AnsiString& Hint() const;
+  void SetHint(const AnsiString& hint);
+  bool ShowHint() const;
+  void SetShowHint(bool show);
+
   struct Impl;
   Impl* impl() { return impl_.get(); }
 
@@ -216,6 +227,10 @@ class TForm : public TComponent {
   void ReadWindowResource(const TFormResource& resource);
   void CreateHandle();
   void ShowHandle();
+  // Gives the native window the hint, or none without ShowHint.
+  void ApplyHint();
+  AnsiString hint_;
+  bool show_hint_ = false;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -18,12 +18,13 @@ READ_TIMEOUT = 30.0
 
 class Node:
     """One accessible object: role ("frame", "label", "alert", "push
-    button", ...), name, text (for text objects), rect (x, y, w, h on the
-    screen), states and children."""
+    button", ...), name, description (a widget's tool tip), text (for text
+    objects), rect (x, y, w, h on the screen), states and children."""
 
     def __init__(self, data):
         self.role = data["role"]
         self.name = data["name"]
+        self.description = data.get("description", "")
         self.text = data.get("text")
         self.rect = tuple(data["rect"]) if data.get("rect") else None
         self.states = set(data["states"])

@@ -18,7 +18,8 @@ NOT_FOUND = 3
 
 
 def describe(accessible, depth):
-    node = {"role": accessible.get_role_name(), "name": accessible.get_name() or ""}
+    node = {"role": accessible.get_role_name(), "name": accessible.get_name() or "",
+            "description": accessible.get_description() or ""}
     try:
         extents = accessible.get_extents(Atspi.CoordType.SCREEN)
         node["rect"] = [extents.x, extents.y, extents.width, extents.height]

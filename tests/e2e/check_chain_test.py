@@ -15,6 +15,7 @@ the browsers other people run on this machine are not seen as this user's.
 import json
 import os
 import sys
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -41,6 +42,8 @@ class CheckChainTest(DesktopTest):
     def setUp(self):
         if not in_private_network() or os.getpid() > 100:
             self.skipTest("needs private network and process namespaces (run through CMake)")
+        # The check follows the chain through the system's folders too.
+        self.hide_installed_korvalin()
         super().setUp()
         self.folder = self.desktop.make_dir("korvalin")
         for name, text in (("Korvalin.txt", "127.0.0.0/8\n"),
@@ -116,6 +119,75 @@ class CheckChainTest(DesktopTest):
         self.assertIn(f"running profile {chromium.profile} has no extension",
                       self.why("Korvalin.Chromium"))
         chromium.quit()
+
+    def test_chromium_extension_switched_off(self):
+        """The extension loaded, its host running, then switched off as its
+        extensions page does: at once, before Chromium has saved its
+        preferences, and once it has."""
+        extension = os.path.join(EXTENSION, "chromium")
+        chromium = Chromium(self.desktop, "about:blank", flags=[f"--load-extension={extension}"])
+        self.write_manifest(os.path.join(chromium.profile, "NativeMessagingHosts"),
+                            manifest(HOST, "allowed_origins", f"chrome-extension://{CHROMIUM_ID}/"))
+        prefs = [os.path.join(chromium.profile, "Default", name)
+                 for name in ("Preferences", "Secure Preferences")]
+
+        def offered():
+            return "Korvalin.Chromium" in self.names_offered() or None
+        wait_until(offered, 60, interval=0.5, what="the extension's host to offer its name")
+        # A profile whose preferences are saved with the extension on, as
+        # a person's is.
+        def saved_on():
+            if not os.path.exists(prefs[0]):
+                return None
+            with open(prefs[0]) as f:
+                ours = json.load(f).get("extensions", {}).get("settings", {}).get(CHROMIUM_ID)
+            return ours is not None and not ours.get("disable_reasons") or None
+        wait_until(saved_on, 60, interval=0.5, what="Chromium to save the extension on")
+        written = {path: os.stat(path).st_mtime_ns for path in prefs if os.path.exists(path)}
+        page = chromium.open("chrome://extensions/")
+        chromium.wait_for_page("chrome://extensions/", "Extensions")
+        switched = time.monotonic()
+        chromium.evaluate(page, f"chrome.management.setEnabled('{CHROMIUM_ID}', false)"
+                                ".then(() => true)")
+        wait_until(lambda: not offered() or None, 20, interval=0.1,
+                   what="the host to stop offering its name")
+        gone = time.monotonic() - switched
+        soon = self.why("Korvalin.Chromium")
+        said_at = time.monotonic() - switched
+
+        def saved():
+            changed = [p for p in prefs
+                       if os.path.exists(p) and os.stat(p).st_mtime_ns != written.get(p)]
+            return changed or None
+        changed = wait_until(saved, 30, interval=0.1, what="Chromium to save its preferences")
+        saved_at = time.monotonic() - switched
+        print(f"switched off: the host's name gone after {gone:.1f} s, the check asked at "
+              f"{said_at:.1f} s, {', '.join(os.path.basename(p) for p in changed)} written at "
+              f"{saved_at:.1f} s", file=sys.stderr)
+        for path in prefs:
+            if os.path.exists(path):
+                with open(path) as f:
+                    settings = json.load(f).get("extensions", {}).get("settings", {})
+                print(f"{os.path.basename(path)}: {json.dumps(settings.get(CHROMIUM_ID))[:300]}",
+                      file=sys.stderr)
+        self.assertIn(f"\"Korvalin page watch\" is switched off in Chromium's profile "
+                      f"{chromium.profile}/Default", self.why("Korvalin.Chromium"))
+        # Before the save the files still say "on": the check says what is
+        # true then.
+        if said_at < saved_at:
+            self.assertIn("if the extension was switched off or removed just now, Chromium has "
+                          "not saved that yet (it does within about 10 s)", soon)
+        chromium.quit()
+
+    def names_offered(self):
+        """The names the user's DDE servers publish now."""
+        names = set()
+        folder = os.path.join(self.desktop.runtime_dir, "dde")
+        for entry in os.listdir(folder) if os.path.isdir(folder) else ():
+            if entry.endswith(".names"):
+                with open(os.path.join(folder, entry)) as f:
+                    names.update(f.read().split("\n"))
+        return names
 
 
 if __name__ == "__main__":

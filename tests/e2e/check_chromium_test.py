@@ -49,6 +49,8 @@ class CheckBesideChromiumTest(DesktopTest):
         for program, variable in ((CHECK, "KORVALIN_CHECK_BIN"), (BRIDGE, "KORVALIN_CHROMIUM_BIN")):
             if not os.access(program, os.X_OK):
                 raise AssertionError(f"no program at {program!r}; set {variable}")
+        # "The bridge not on PATH" means this machine's PATH too.
+        self.hide_installed_korvalin()
         super().setUp()
         self.pages = PageServers({(PAGE[0], PAGE[1]): PAGE[2]})
         self.addCleanup(self.pages.close)

@@ -41,13 +41,14 @@ class Chromium:
     """The browser on a Desktop, showing `url` in a profile directory of its
     own (`profile`: a fresh one, or the directory given); `flags` add to the
     quiet ones, `headless` False gives it real windows on the desktop's
-    display."""
+    display. `binary` and `quiet_flags` replace the usual ones."""
 
-    def __init__(self, desktop, url, name="chromium", headless=True, flags=(), profile=None):
+    def __init__(self, desktop, url, name="chromium", headless=True, flags=(), profile=None,
+                 binary=BINARY, quiet_flags=QUIET_FLAGS):
         self.profile = profile or desktop.make_dir(f"{name}-profile")
         os.makedirs(self.profile, exist_ok=True)
         self.process = desktop.spawn(
-            [BINARY, *QUIET_FLAGS, *([HEADLESS] if headless else []), *flags,
+            [binary, *quiet_flags, *([HEADLESS] if headless else []), *flags,
              "--remote-debugging-port=0", f"--user-data-dir={self.profile}", url], name=name)
         self.port = wait_until(self._active_port, START_TIMEOUT,
                                what="Chromium to write DevToolsActivePort")

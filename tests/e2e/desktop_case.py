@@ -6,6 +6,7 @@ import unittest
 
 from desktop import Desktop
 from korvalin import Korvalin
+from unpacked_install import HiddenKorvalin
 
 
 class DesktopTest(unittest.TestCase):
@@ -21,6 +22,16 @@ class DesktopTest(unittest.TestCase):
 
     def note(self, what):
         self.timings.append((what, time.monotonic() - self.started))
+
+    def hide_installed_korvalin(self):
+        """Out of sight until the test ends: a Korvalin installed on this
+        machine (the package, or an install for /usr or /usr/local), which
+        a test that looks at the system's folders and PATH must not meet.
+        Only in a private mount namespace (tests/private_net/run.sh)."""
+        hidden = HiddenKorvalin()
+        self.addCleanup(hidden.remove)
+        if hidden.paths:
+            print(f"  hid this machine's Korvalin: {', '.join(hidden.paths)}", file=sys.stderr)
 
     def tearDown(self):
         for what, seconds in self.timings:

@@ -115,6 +115,8 @@ class ExtensionTest(DesktopTest):
     def setUp(self):
         if not in_private_network():
             self.skipTest("needs a private network namespace (run through private_net/run.sh)")
+        # The browsers look at the system's folders for extensions and hosts.
+        self.hide_installed_korvalin()
         super().setUp()
         self.installed = Installed(self.desktop) if self.INSTALL_INTO_HOME else None
         pages = {(p.address, p.path): p.title for p in (FIRST, SECOND)}
@@ -156,6 +158,13 @@ class ExtensionTest(DesktopTest):
     def hosts(self):
         """(pid, parent pid) of the native hosts running on the desktop."""
         return programs_marked(MARKER, self.desktop.dir, HOST_PROGRAM)
+
+    def assert_no_host_for(self, seconds, what):
+        """Sees that no host runs, all through `seconds`."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            self.assertEqual(self.hosts(), [], f"{what}: a host started")
+            time.sleep(0.25)
 
     # -- the steps both families go through --------------------------------
 

@@ -163,6 +163,12 @@ class Korvalin:
         window = self.desktop.accessibility.window(self.pid, STATUS_TITLE, timeout=timeout)
         return window.labels()
 
+    def description(self, timeout=WINDOW_TIMEOUT):
+        """The status window's description, as a screen reader reads it: its
+        tool tip."""
+        return self.desktop.accessibility.window(self.pid, STATUS_TITLE,
+                                                 timeout=timeout).description
+
     def label_texts(self):
         """(upper, lower): the texts of the two labels."""
         upper, lower = self.labels()

@@ -1,6 +1,10 @@
 """korvalin-launch as a person meets it: installed into a prefix, started
 from the menu with an empty config folder, started again, started twice,
-and started at login from its autostart entry, on a private desktop.
+started with no X server, on the machine's region, and started at login from
+its autostart entry, on a private desktop; what the desktop's notification
+service is told, read by a service of the test's own.
+
+Run it in tests/machine_folder/run.sh, whose /etc/korvalin is the test's own.
 
     launcher_test.py   (KORVALIN_CMAKE, KORVALIN_BUILD_DIR, KORVALIN_BIN,
                         FAKE_BROWSER_BIN in the environment)
@@ -12,13 +16,15 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop_case import DesktopTest  # noqa: E402
-from korvalin import (GREEN, INSIDE, OUTSIDE, RED, STATUS_TITLE, Korvalin,  # noqa: E402
+from korvalin import (INSIDE, OUTSIDE, STATUS_TITLE, Korvalin,  # noqa: E402
                       assert_binary_exists)
+from notification_recorder import notifications  # noqa: E402
 from waiting import wait_until  # noqa: E402
 
 CMAKE = os.environ.get("KORVALIN_CMAKE", "cmake")
@@ -30,6 +36,8 @@ XDG_AUTOSTART = "/usr/lib/x86_64-linux-gnu/openbox-xdg-autostart"
 SHOTS = os.path.join(BUILD, "e2e-shots")
 SAMPLES = ("Korvalin.txt", "browsers.txt")
 LOCAL_PAGE = '"http://127.0.0.1/","Local"'  # 127.0.0.0/8 is a sample block
+RECORDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "notification_recorder.py")
+MACHINE = "/etc/korvalin"
 prefix = None
 
 
@@ -48,10 +56,32 @@ def tearDownModule():
 
 class LauncherTest(DesktopTest):
     def setUp(self):
+        if os.path.exists(MACHINE) and os.listdir(MACHINE):
+            raise AssertionError(f"{MACHINE} is not empty: run this test in "
+                                 "tests/machine_folder/run.sh")
         super().setUp()
         self.launcher = os.path.join(prefix, "bin", "korvalin-launch")
         self.config = self.desktop.env["XDG_CONFIG_HOME"]
         self.files = os.path.join(self.config, "korvalin")
+        self.start_folder = os.path.join(self.desktop.runtime_dir, "korvalin")
+
+    def notification_service(self):
+        recorder = self.desktop.spawn(["/usr/bin/python3", RECORDER], name="notifications")
+        recorder.wait_for_line("ready")
+        return recorder
+
+    def one_notification(self, recorder, *words):
+        """Waits for the one notification the service gets, checks that no
+        second one follows and that it holds each of `words`."""
+        sent = wait_until(lambda: notifications(recorder), 10, what="a notification")
+        time.sleep(0.5)
+        sent = notifications(recorder)
+        self.assertEqual(len(sent), 1, sent)
+        text = sent[0]["summary"] + " " + sent[0]["body"]
+        for word in words:
+            self.assertIn(word, text)
+        self.assertEqual(sent[0]["app"], "Korvalin")
+        return sent[0]
 
     def browser(self, service, reply):
         page = os.path.join(self.desktop.make_dir(f"page-{service}"), "page")
@@ -78,12 +108,18 @@ class LauncherTest(DesktopTest):
         shutil.copyfile(shot.path, kept)
         return shot
 
-    def assert_runs_in_the_files_folder(self, pid):
-        self.assertEqual(os.readlink(f"/proc/{pid}/cwd"), self.files)
+    def assert_runs_on_the_files(self, pid, files=None):
+        """Korvalin runs in the launcher's folder, whose two names lead to
+        `files` (by default the person's own)."""
+        self.assertEqual(os.readlink(f"/proc/{pid}/cwd"), self.start_folder)
         self.assertEqual(os.path.basename(os.readlink(f"/proc/{pid}/exe")), "korvalin")
+        for name in SAMPLES:
+            target = (files or {}).get(name, os.path.join(self.files, name))
+            self.assertEqual(os.readlink(os.path.join(self.start_folder, name)), target)
 
-    def test_first_start_makes_the_sample_files_and_brings_up_the_window(self):
+    def test_first_start_makes_the_samples_tells_what_to_do_and_brings_up_the_window(self):
         self.assertFalse(os.path.exists(self.files))
+        recorder = self.notification_service()
         self.browser("Korvalin.Firefox", LOCAL_PAGE)
         app = self.launch()
         window = app.status_window()
@@ -94,13 +130,28 @@ class LauncherTest(DesktopTest):
                                             os.path.join(prefix, "share", "korvalin", name),
                                             shallow=False))
         self.assertEqual(sorted(os.listdir(self.files)), sorted(SAMPLES))
-        self.assert_runs_in_the_files_folder(app.pid)
+        self.assert_runs_on_the_files(app.pid)
         app.wait_label_texts(("127.0.0.1", INSIDE))
         shot = self.keep_shot("first-start")
         green, red = app.verdict_pixels(shot)
         self.assertGreater(green, 20, shot.path)
         self.assertEqual(red, 0, shot.path)
+        # Where the files are, that the region is a sample to replace, and
+        # where to look when the window stays empty.
+        self.one_notification(recorder, self.files, "a sample region", "korvalin-region",
+                              "korvalin-check tells why")
         app.assert_no_error_box_for(1.5)
+        self.assertEqual(app.close(), 0)
+
+    def test_without_a_notification_service_the_window_comes_up_and_the_lines_are_printed(self):
+        self.browser("Korvalin.Firefox", LOCAL_PAGE)
+        app = self.launch()
+        app.status_window()
+        app.wait_label_texts(("127.0.0.1", INSIDE))
+        errors = app.process.errors()
+        for name in SAMPLES:
+            self.assertIn(f"korvalin-launch: made {os.path.join(self.files, name)}", errors)
+        self.assertIn("korvalin-check tells why", errors)
         self.assertEqual(app.close(), 0)
 
     def test_a_file_the_user_has_is_never_changed(self):
@@ -120,26 +171,74 @@ class LauncherTest(DesktopTest):
                 self.assertTrue(os.path.isfile(os.path.join(self.files, "browsers.txt")))
                 self.assertEqual(app.close(), 0)
 
-    def test_two_instances_show_two_windows_at_one_place_each_polling(self):
-        page = self.browser("Korvalin.Firefox", LOCAL_PAGE)
-        first, second = self.launch(), self.launch()
-        windows = [first.status_window(), second.status_window()]
-        self.assertNotEqual(first.pid, second.pid)
-        places = [self.desktop.windows.geometry(w).rect for w in windows]
-        self.assertEqual(places[0], places[1])
-        for app in (first, second):
-            app.wait_label_texts(("127.0.0.1", INSIDE))
-        # Both follow the browser: each asks it on its own.
-        self.set_page(page, '"http://203.0.113.7/news/","News"')
-        for app in (first, second):
-            app.wait_label_texts(("203.0.113.7", OUTSIDE))
-        shot = self.keep_shot("two-instances")
-        # The upper window covers the other exactly; it shows the verdict.
-        green, red = first.verdict_pixels(shot)
-        self.assertGreater(red, 20, shot.path)
-        self.assertEqual(green, 0, shot.path)
+    def test_the_machines_region_and_the_administrators_change_at_the_next_start(self):
+        self.browser("Korvalin.Firefox", LOCAL_PAGE)
+        region = os.path.join(MACHINE, "Korvalin.txt")
+        self.addCleanup(os.remove, region)
+        for blocks, verdict in (("203.0.113.0/24\n", OUTSIDE), ("127.0.0.0/8\n", INSIDE)):
+            with self.subTest(blocks=blocks):
+                with open(region + ".new", "w") as f:
+                    f.write(blocks)
+                os.replace(region + ".new", region)
+                app = self.launch()
+                app.status_window()
+                app.wait_label_texts(("127.0.0.1", verdict))
+                self.assert_runs_on_the_files(app.pid, {"Korvalin.txt": region})
+                self.assertFalse(os.path.exists(os.path.join(self.files, "Korvalin.txt")))
+                self.assertEqual(app.close(), 0)
+
+    def test_a_second_start_brings_the_first_window_to_the_front(self):
+        recorder = self.notification_service()
+        self.browser("Korvalin.Firefox", LOCAL_PAGE)
+        first = self.launch()
+        window = first.status_window()
+        first.wait_label_texts(("127.0.0.1", INSIDE))
+        wait_until(lambda: notifications(recorder), 10, what="the first start's notification")
+        # Another program's window in front of it.
+        other = self.desktop.spawn(["xmessage", "-geometry", "+150+90", "in front"],
+                                   name="xmessage")
+        other_window = self.desktop.windows.wait_for("xmessage")
+        self.desktop.windows.activate(other_window)
+        wait_until(lambda: self.active_window() == other_window, 10, what="the other in front")
+        before = len(notifications(recorder))
+        second = subprocess.run([self.launcher], env=self.desktop.env, capture_output=True,
+                                text=True, timeout=30)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.assertIn("Korvalin already runs on this desktop", second.stderr)
+        wait_until(lambda: self.active_window() == window, 10, what="the first window in front")
+        self.keep_shot("second-start")
+        sent = wait_until(lambda: notifications(recorder)[before:], 10,
+                          what="the second start's notification")
+        self.assertEqual(len(sent), 1, sent)
+        self.assertIn("already runs on this desktop", sent[0]["body"])
+        self.assertIn("brought to the front", sent[0]["body"])
+        self.assertEqual(self.desktop.windows.find(STATUS_TITLE, viewable=True), [window])
+        other.stop()
+        # Korvalin started by hand keeps its way: a window of its own.
+        by_hand = Korvalin(self.desktop, {"Korvalin.txt": "127.0.0.0/8\n",
+                                          "browsers.txt": "Korvalin.Firefox\n"}).start()
+        by_hand.status_window()
+        self.assertEqual(len(self.desktop.windows.find(STATUS_TITLE, viewable=True)), 2)
+        self.assertEqual(by_hand.close(), 0)
         self.assertEqual(first.close(), 0)
-        self.assertEqual(second.close(), 0)
+
+    def test_no_x_server_is_told_to_the_desktop_and_the_terminal(self):
+        recorder = self.notification_service()
+        # A Wayland session whose XWayland is not there.
+        ran = subprocess.run([self.launcher], capture_output=True, text=True, timeout=30,
+                             env=dict(self.desktop.env, DISPLAY=":9999",
+                                      WAYLAND_DISPLAY="wayland-9"))
+        self.assertEqual(ran.returncode, 1)
+        self.assertIn("XWayland is missing or not running", ran.stderr)
+        self.one_notification(recorder, "Korvalin did not start", "XWayland is missing",
+                              "QT_QPA_PLATFORM=wayland")
+        # Nothing was made for a start that could not be.
+        self.assertFalse(os.path.exists(self.files))
+
+    def active_window(self):
+        out = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], env=self.desktop.env,
+                             capture_output=True, text=True, timeout=10).stdout
+        return int(out.split()[-1], 16) if "window id #" in out else None
 
     def test_autostart_entry_starts_it_at_login_until_turned_off(self):
         self.browser("Korvalin.Firefox", LOCAL_PAGE)
@@ -156,7 +255,7 @@ class LauncherTest(DesktopTest):
         self.desktop.spawn([XDG_AUTOSTART, "OPENBOX"], name="autostart")
         window = self.desktop.windows.wait_for(STATUS_TITLE, timeout=20)
         pid = self.desktop.windows.pid(window)
-        self.assert_runs_in_the_files_folder(pid)
+        self.assert_runs_on_the_files(pid)
         self.desktop.accessibility.wait_for(
             pid, lambda app: [label.name for label in app.labels()] == ["127.0.0.1", INSIDE],
             what="the autostarted window's labels")

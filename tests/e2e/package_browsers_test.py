@@ -1,14 +1,18 @@
 """The Debian package connects Debian's own browsers with no click: built
 with CPack, unpacked with `dpkg -x` and laid over the system's folders in a
 private mount namespace (unpacked_install.py), beside another package's
-Chromium extension. Debian's firefox-esr, in a new profile, and
-/usr/bin/chromium (the wrapper, which reads /etc/chromium.d), in a new
-profile, start with no extension flag and nothing put into the profile; each
-starts the package's host and the window shows the page in front, and
-Chromium loads the other package's extension too. Then the package is
-removed, its configuration files staying as `apt remove` leaves them: the
-browsers start no host and the window stays empty, while the other
-extension still loads.
+Chromium extension and what else may lie in Chromium's folder of
+extensions (a regular file, folders whose names hold a blank, a comma or a
+line end, which no flag of the wrapper can pass). Debian's firefox-esr, in
+a new profile, and /usr/bin/chromium (the wrapper, which reads
+/etc/chromium.d), in a new profile, start with no extension flag and
+nothing put into the profile; each starts the package's host and the
+window shows the page in front, and Chromium loads the other package's
+extension too, and opens no page for any of those names. Then the package
+is removed, its configuration files staying as `apt remove` leaves them:
+the browsers start no host and the window stays empty, while the other
+extension still loads. A Korvalin installed on the machine is hidden
+first, so that only the package under test is seen.
 
     KORVALIN_BIN=build/src/korvalin KORVALIN_BUILD_DIR=build /usr/bin/python3 package_browsers_test.py
 """
@@ -19,7 +23,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -45,6 +48,11 @@ CPACK = os.environ.get("KORVALIN_CPACK", "cpack")
 OTHER_FOLDER = "/usr/share/chromium/extensions/other"
 OTHER_MANIFEST = {"manifest_version": 3, "name": "Another package's extension",
                   "version": "1", "background": {"service_worker": "other.js"}}
+# Beside them: a regular file, which Debian's list passes too, and folders
+# whose paths the wrapper's unquoted flags cannot pass, each a whole
+# extension of its own (its worker named after it).
+STRAY_FILE = "/usr/share/chromium/extensions/README"
+UNPASSABLE = {"with blank": "blank.js", "with,comma": "comma.js", "with\nline end": "line.js"}
 
 # Without a profile's preferences Chromium shows the https-first interstitial
 # on a plain http page; this is the browser's own flag, not the extension's.
@@ -87,6 +95,16 @@ class PackagedBrowsersTest(ExtensionTest):
             json.dump(OTHER_MANIFEST, f)
         with open(os.path.join(folder, "other.js"), "w") as f:
             f.write("// Does nothing: its worker running shows that it loaded.\n")
+        with open(os.path.join(cls.other, STRAY_FILE.lstrip("/")), "w") as f:
+            f.write("Not an extension.\n")
+        extensions = os.path.dirname(folder)
+        for name, worker in UNPASSABLE.items():
+            folder = os.path.join(extensions, name)
+            os.makedirs(folder)
+            with open(os.path.join(folder, "manifest.json"), "w") as f:
+                json.dump(dict(OTHER_MANIFEST, background={"service_worker": worker}), f)
+            with open(os.path.join(folder, worker), "w") as f:
+                f.write("// Left out: the wrapper cannot pass its path.\n")
 
     @classmethod
     def tearDownClass(cls):
@@ -97,12 +115,6 @@ class PackagedBrowsersTest(ExtensionTest):
         self.addCleanup(installed.remove)
         self.note(f"laid over {', '.join(installed.folders)}")
         return installed
-
-    def assert_no_host_for(self, seconds, what):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            self.assertEqual(self.hosts(), [], f"{what}: a host started")
-            time.sleep(0.25)
 
     def start_firefox(self, name):
         # A new profile, with no add-on installed into it.

@@ -97,6 +97,9 @@ class StatusWindowWithValidFiles(SharedDesktopTest):
     def test_both_labels_are_empty(self):
         labels = self.app.labels()
         self.assertEqual([label.name for label in labels], ["", ""])
+        # The window says where to look, to a screen reader as in its tip.
+        self.assertEqual(self.app.description(), "No browser reports a page, so both lines are "
+                                                 "empty. korvalin-check tells why.")
         # On the screen: the client area is bare background, so neither of
         # the designed captions ("IP", the verdict) was ever painted.
         shot = self.desktop.screen.shot("empty-labels")

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -186,6 +187,28 @@ TEST(DdeClientConv, NoServerAndNothingToStartGivesNoLink) {
   EXPECT_FALSE(conv.SetLink("KorvalinTest.NoSuchProgram", kTopic));
   EXPECT_EQ(conv.Conv(), nullptr);
   EXPECT_EQ(conv.RequestData(kItem), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What servers offer: the names asked for that a server takes, once each;
+// and, where the system's DDEML answers a connect for any name (Wine's
+// does not), every other server's.
+TEST(DdeOfferedServices, NamesTheServersThatRun) {
+  const std::string first = ServiceName() + ".A", second = ServiceName() + ".B";
+  auto a = StartBrowser(first, {});
+  auto b = StartBrowser(second, {});
+  const std::vector<AnsiString> offered =
+      DdeOfferedServices({first, second, second, ServiceName() + ".None"});
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), first), 1);
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), second), 1);
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), ServiceName() + ".None"), 0);
+  b.reset();
+  const std::vector<AnsiString> later = DdeOfferedServices({first, second});
+  EXPECT_EQ(std::count(later.begin(), later.end(), second), 0);
+  EXPECT_EQ(std::count(later.begin(), later.end(), first), 1);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // the error box and the timer.
 #include <gtest/gtest.h>
 #include <windows.h>
+// The tool tip control needs the types of <windows.h> first.
+#include <commctrl.h>
 
 #include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "Unit1.h"
 
@@ -68,6 +71,47 @@ TEST(StatusWindowOnWindows, IsAFixedTopmostWindowOwnedByTheApplicationWindow) {
   ClientToScreen(window, &origin);
   EXPECT_GT(origin.y, outer.top) << "no title bar above the client area";
   EXPECT_GE(origin.x, outer.left);
+}
+
+// The text of the one tool of the tool tip control that `form` owns.
+std::wstring ToolTipText(HWND form) {
+  std::pair<HWND, HWND> search{form, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM found) -> BOOL {
+        auto* search = reinterpret_cast<std::pair<HWND, HWND>*>(found);
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (std::wstring(name) != TOOLTIPS_CLASSW || GetWindow(window, GW_OWNER) != search->first)
+          return TRUE;
+        search->second = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  if (search.second == nullptr) return L"(no tool tip)";
+  wchar_t text[256] = {};
+  TOOLINFOW tool = {};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.hwnd = form;
+  tool.uId = reinterpret_cast<UINT_PTR>(form);
+  tool.lpszText = text;
+  SendMessageW(search.second, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+  return text;
+}
+
+TEST(StatusWindowOnWindows, ItsToolTipSaysWhatTheLabelsShow) {
+  TForm1 form(nullptr);
+  HWND window = FindTopLevel(L"KorvalinForm", L"v 2.1");
+  ASSERT_NE(window, nullptr);
+  form.Label1->SetCaption("");
+  form.Label2->SetCaption("");
+  form.ShowWhatLabelsShow();
+  EXPECT_EQ(ToolTipText(window),
+            L"No browser reports a page, so both lines are empty. korvalin-check tells why.");
+  form.Label1->SetCaption("10.1.2.3");
+  form.Label2->SetCaption(kInternalVerdict);
+  form.ShowWhatLabelsShow();
+  EXPECT_EQ(ToolTipText(window),
+            L"The server of the browser's page is at 10.1.2.3, inside your region.");
 }
 
 TEST(StatusWindowOnWindows, ShowingHidesTheApplicationWindowAndShowsTheForm) {

@@ -1,7 +1,8 @@
 """korvalin-region.exe under Wine, as a Windows user runs it in a console:
 a list with CR LF line ends and a delegated file go in, and the range file
 comes out with LF line ends alone (the console's text mode would add CRs),
-with the report and the exit codes of the Linux build.
+with the report and the exit codes of the Linux build; --output replaces a
+file only when the run writes one, and never an input.
 
     region_windows_test.py EMULATOR... PROGRAM.exe
 """
@@ -54,6 +55,40 @@ class RegionWindowsTest(unittest.TestCase):
         done = run(bad)
         self.assertEqual((done.returncode, done.stdout), (2, b""))
         self.assertIn(b"bad.txt:2: 10.1.2.3 is not the first address", done.stderr)
+
+    def test_output_replaces_the_file_only_when_it_writes_one(self):
+        old = b"192.168.0.0/16\n"
+        target = self.write("Korvalin.txt", old)
+        os.chmod(target, 0o444)  # read-only, which stays so
+        office = self.write("office.txt", b"10.20.0.0/16\r\n")
+        bad = self.write("bad.txt", b"10.1.2.3/8\r\n")
+        done = run("-o", target, bad)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn(b"nothing written", done.stderr)
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), old)
+        done = run("--output", target, office)
+        self.assertEqual((done.returncode, done.stdout), (0, b""), done.stderr)
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"10.20.0.0/16\n")
+        self.assertFalse(os.stat(target).st_mode & 0o222, "no longer read-only")
+        self.assertEqual(sorted(os.listdir(self.dir.name)), ["Korvalin.txt", "bad.txt", "office.txt"])
+
+    def test_an_input_that_is_the_output_is_refused(self):
+        office = self.write("office.txt", b"10.20.0.0/16\r\n")
+        done = run("-o", office, office)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn(b"is also the output", done.stderr)
+        # In a console, where ">>" hands the list over as standard output
+        # without emptying it first (a Unix file given to Wine as one is
+        # no file that Windows can ask about).
+        program = "Z:" + os.path.abspath(COMMAND[-1]).replace("/", "\\")
+        done = subprocess.run([*COMMAND[:-1], "cmd", "/c", f"{program} office.txt >>office.txt"],
+                              cwd=self.dir.name, capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn(b"is also standard output", done.stderr)
+        with open(office, "rb") as f:
+            self.assertEqual(f.read(), b"10.20.0.0/16\r\n")
 
     def test_help(self):
         done = run("--help")

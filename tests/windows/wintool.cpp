@@ -9,6 +9,9 @@
 //   wintool press TITLE              presses OK in the dialog box TITLE
 //   wintool resources FILE.exe       the icon MAINICON and the version record of FILE
 //   wintool hold FILE                holds FILE open for writing until killed
+//   wintool wait [ARGS...]           does nothing until killed, whatever its arguments: a
+//                                    stand-in for a program that a test finds by its name and
+//                                    command line
 //   wintool ask SERVICE TOPIC ITEM   one DDE request in CF_TEXT, as a client of the system's
 //                                    DDEML: the reply's bytes in hexadecimal
 //   wintool shortcut FILE.lnk        where the shortcut FILE leads, as the shell reads it
@@ -16,6 +19,12 @@
 //                                    (its target and arguments in its working directory),
 //                                    with this program's input and output; waits for it and
 //                                    ends with its exit code
+//   wintool console DIR COMMAND      runs COMMAND in DIR in a console of its own, as a
+//                                    person's cmd.exe window is, and writes what that
+//                                    console shows: "exit=" its exit code, then for each row
+//                                    "text=" its characters (UTF-8, blanks at the end left
+//                                    out) and "fore=" each character's foreground colour (one
+//                                    hexadecimal digit, the console's attribute bits 0-3)
 //
 // Exit code 0 on success, 1 when the window, file, conversation or reply is
 // not there, 2 for a wrong command line.
@@ -359,6 +368,70 @@ int OpenShortcut(const char* file) {
   return static_cast<int>(code);
 }
 
+// What `console`, the new console's output, shows in its first `rows` rows.
+std::string ScreenOf(HANDLE console, SHORT width, SHORT rows) {
+  std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width) * rows);
+  SMALL_RECT area = {0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(rows - 1)};
+  if (!ReadConsoleOutputW(console, cells.data(), {width, rows}, {0, 0}, &area)) return "";
+  std::string screen;
+  for (SHORT row = 0; row < rows; ++row) {
+    const CHAR_INFO* line = cells.data() + static_cast<std::size_t>(row) * width;
+    int length = width;
+    while (length > 0 && line[length - 1].Char.UnicodeChar == L' ') --length;
+    std::wstring text;
+    std::string fore;
+    for (int i = 0; i < length; ++i) {
+      text += line[i].Char.UnicodeChar;
+      fore += "0123456789ABCDEF"[line[i].Attributes & 0xF];
+    }
+    screen += "text=" + Utf8(text) + "\nfore=" + fore + "\n";
+  }
+  return screen;
+}
+
+int RunInConsole(const char* dir, const char* command) {
+  // The pipe the test reads: the new console takes the standard handles.
+  const HANDLE report = GetStdHandle(STD_OUTPUT_HANDLE);
+  FreeConsole();
+  if (!AllocConsole()) return 1;
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  const HANDLE output =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inherited, OPEN_EXISTING, 0, nullptr);
+  const HANDLE input =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inherited, OPEN_EXISTING, 0, nullptr);
+  if (output == INVALID_HANDLE_VALUE || input == INVALID_HANDLE_VALUE) return 1;
+  // Wide enough that no line of the tools wraps; a person's window scrolls.
+  constexpr SHORT kWidth = 200, kRows = 100;
+  SetConsoleScreenBufferSize(output, {kWidth, kRows});
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = output;
+  PROCESS_INFORMATION started = {};
+  std::wstring command_line = Wide(command);
+  const std::wstring folder = Wide(dir);
+  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      folder.c_str(), &startup, &started))
+    return 1;
+  WaitForSingleObject(started.hProcess, 60000);
+  DWORD code = 1;
+  GetExitCodeProcess(started.hProcess, &code);
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(output, &info)) return 1;
+  const std::string text =
+      "exit=" + std::to_string(code) + "\n" +
+      ScreenOf(output, info.dwSize.X, static_cast<SHORT>(info.dwCursorPosition.Y + 1));
+  DWORD written = 0;
+  WriteFile(report, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -371,10 +444,16 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "press") == 0) return PressOk(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "resources") == 0) return ShowResources(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return HoldOpen(argv[2]);
+  if (argc >= 2 && std::strcmp(argv[1], "wait") == 0) {
+    Sleep(INFINITE);
+    return 0;
+  }
   if (argc == 5 && std::strcmp(argv[1], "ask") == 0) return Ask(argv[2], argv[3], argv[4]);
   if (argc == 3 && std::strcmp(argv[1], "shortcut") == 0) return ShowShortcut(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "open") == 0) return OpenShortcut(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "console") == 0) return RunInConsole(argv[2], argv[3]);
   std::fprintf(stderr,
-               "usage: wintool window|count|press|resources|hold|ask|shortcut|open ARG...\n");
+               "usage: wintool window|count|press|resources|hold|ask|shortcut|open|console "
+               "ARG...\n");
   return 2;
 }

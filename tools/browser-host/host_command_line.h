@@ -1,18 +1,20 @@
-// The host's command line, read the same way on either system. It prints
-// nothing and never exits: each system's main prints the usage with exit 0
-// for --help, and the error and the usage on stderr with exit 2.
+// The host's command line, read the same way on either system. The browser
+// gives it (service_name.h), so it follows the browser's rules, not those of
+// an option table: only "--help" or "--version" alone asks for the help or
+// the version, and beside a browser's arguments either is the browser's.
+// It prints nothing and never exits: each system's main prints through
+// flags::Respond, as every tool does.
 #pragma once
 
 #include <string>
-#include <variant>
+#include <vector>
 
 #include "flag_reader.h"
 
 struct HostCommandLine {
-  bool help = false;    // --help alone
-  std::string service;  // else the DDE service for the browser that started the host
+  std::string service;  // the DDE service for the browser that started the host
 };
 
-// What `argv` asks for; "started by no browser it knows" for a command line
-// of no browser the host knows.
-std::variant<HostCommandLine, flags::FlagError> ReadHostCommandLine(int argc, char** argv);
+// What `args` (without the program's name) asks for; the refusal "started
+// by no browser it knows" for a command line of no browser the host knows.
+flags::CommandLine<HostCommandLine> ReadHostCommandLine(const std::vector<std::string>& args);

@@ -4,6 +4,7 @@
 constexpr const char* kHostUsage =
     "usage: korvalin-browser-host MANIFEST-PATH EXTENSION-ID    (as Firefox starts it)\n"
     "       korvalin-browser-host chrome-extension://ID/ ...    (as the Chromium family does)\n"
+    "       korvalin-browser-host --help | --version\n"
     "\n"
     "The native messaging host of Korvalin's browser extension. The browser\n"
     "starts it and writes the page a person looks at to its stdin; it offers\n"

@@ -4,8 +4,10 @@
 #
 # In: KORVALIN_MANIFEST_TEMPLATES, KORVALIN_HOST_DESTINATION (under the
 # prefix, or absolute), KORVALIN_HOST_NAME, KORVALIN_FIREFOX_EXTENSION_ID,
-# KORVALIN_CHROMIUM_EXTENSION_ID, KORVALIN_BROWSER_MANIFESTS (AUTO, USER,
-# SYSTEM or NONE).
+# KORVALIN_CHROMIUM_EXTENSION_IDS (a list), KORVALIN_BROWSER_MANIFESTS (AUTO,
+# USER, SYSTEM or NONE). The places are those of the browsers' table
+# (tools/common/browser_facts.cpp); tests/browser_facts_test.cpp runs this
+# script and holds the two together.
 
 if(IS_ABSOLUTE "${KORVALIN_HOST_DESTINATION}")
   set(host_dir "${KORVALIN_HOST_DESTINATION}")
@@ -47,6 +49,7 @@ if(where STREQUAL "USER")
   set(chromium_dirs
       "${config}/chromium/NativeMessagingHosts"
       "${config}/google-chrome/NativeMessagingHosts"
+      "${config}/google-chrome-beta/NativeMessagingHosts"
       "${config}/microsoft-edge/NativeMessagingHosts"
       "${config}/BraveSoftware/Brave-Browser/NativeMessagingHosts")
 elseif(where STREQUAL "SYSTEM")
@@ -59,6 +62,9 @@ elseif(where STREQUAL "SYSTEM")
 else()
   message(FATAL_ERROR "KORVALIN_BROWSER_MANIFESTS is AUTO, USER, SYSTEM or NONE, not ${where}")
 endif()
+
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/extension_ids.cmake")
+korvalin_chromium_origins(KORVALIN_CHROMIUM_ORIGINS ${KORVALIN_CHROMIUM_EXTENSION_IDS})
 
 # The path inside a JSON string.
 string(REPLACE "\\" "\\\\" KORVALIN_HOST_PATH "${host_path}")

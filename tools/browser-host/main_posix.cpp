@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "flag_answer.h"
 #include "focus_record.h"
 #include "host_command_line.h"
 #include "host_input.h"
@@ -25,6 +26,7 @@
 #include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeml.h"
 #include "service_name.h"
+#include "standard_streams.h"
 #include "stop_signals.h"
 
 namespace {
@@ -101,14 +103,15 @@ DdeAnswer Answer(const DdeCallbackEvent& event, Shared& shared) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto command_line = ReadHostCommandLine(argc, argv);
-  if (const flags::FlagError* error = std::get_if<flags::FlagError>(&command_line))
-    return flags::ShowCommandLineError("korvalin-browser-host", error->message, kHostUsage);
-  if (std::get<HostCommandLine>(command_line).help) {
-    std::fputs(kHostUsage, stdout);
-    return 0;
+  const auto command_line = ReadHostCommandLine(flags::Arguments(argc, argv));
+  if (std::optional<int> exit_code =
+          flags::Respond("korvalin-browser-host", command_line, kHostUsage))
+    return *exit_code;
+  const std::string service = command_line.options.service;
+  if (std::optional<std::string> problem = TakeStandardStreams()) {
+    std::fprintf(stderr, "korvalin-browser-host: %s\n", problem->c_str());
+    return 1;
   }
-  const std::string service = std::get<HostCommandLine>(command_line).service;
 
   sigset_t wait_mask = InstallStopSignals();
   auto shared = std::make_shared<Shared>();

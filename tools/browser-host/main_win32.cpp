@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "ddeml_service_win32.h"
+#include "flag_answer.h"
 #include "focus_record.h"
 #include "host_command_line.h"
 #include "host_input.h"
@@ -76,14 +77,11 @@ int main(int argc, char** argv) {
   // Frames are bytes: no CR LF translation, no end at a Ctrl-Z byte.
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
-  const auto command_line = ReadHostCommandLine(argc, argv);
-  if (const flags::FlagError* error = std::get_if<flags::FlagError>(&command_line))
-    return flags::ShowCommandLineError("korvalin-browser-host", error->message, kHostUsage);
-  if (std::get<HostCommandLine>(command_line).help) {
-    std::fputs(kHostUsage, stdout);
-    return 0;
-  }
-  const std::string service = std::get<HostCommandLine>(command_line).service;
+  const auto command_line = ReadHostCommandLine(flags::Arguments(argc, argv));
+  if (std::optional<int> exit_code =
+          flags::Respond("korvalin-browser-host", command_line, kHostUsage))
+    return *exit_code;
+  const std::string service = command_line.options.service;
 
   ddeml_service::Handlers handlers;
   handlers.request = Request;

@@ -2,12 +2,20 @@
 // file really holds, on the program's own code and with no display.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <thread>
 
 #include "Unit1_core.h"
+#include "browser_facts.h"
+#include "checked_files.h"
+#include "file_places.h"
+#include "flag_answer.h"
+#include "near_name.h"
 #include "options.h"
 #include "platform/cp1251.h"
+#include "platform/ddeman.h"
 #include "platform/error_box_text.h"
 #include "report_text.h"
 #include "shown_text.h"
@@ -15,7 +23,8 @@
 
 namespace {
 
-enum ExitCode { kAllFine = 0, kProblem = 1, kBadUsage = 2 };
+// A bad command line is 2, as for every tool (flag_answer.h).
+enum ExitCode { kAllFine = 0, kProblem = 1 };
 
 // The window's state after its creation handler: the region table, then
 // the browser list, each load stopping at its first error.
@@ -25,14 +34,23 @@ struct LoadedWindow {
   bool list_loaded = false;
 };
 
-void Load(LoadedWindow& loaded) {
+// The window's creation handler stops at its first error: the browser
+// list is read only once the region table loaded.
+void LoadRange(LoadedWindow& loaded) {
   try {
     loaded.window.LoadRegionTable();
     loaded.range_loaded = true;
+  } catch (const Exception&) {
+    // Told by the file reports, which read the files the same way.
+  }
+}
+
+void LoadList(LoadedWindow& loaded) {
+  if (!loaded.range_loaded) return;
+  try {
     loaded.window.LoadBrowserList();
     loaded.list_loaded = true;
   } catch (const Exception&) {
-    // Told by the file reports, which read the files the same way.
   }
 }
 
@@ -60,24 +78,74 @@ RangeFileReport PrintRangeFile(const Output& out) {
   return ranges;
 }
 
+// Says which files are checked and why: both, or the range file alone for
+// a test of one address; false when Korvalin would not start on them.
+bool PrintChoice(const Output& out, const CheckedFiles& files, bool with_list = true) {
+  out.Print(files.range.text + (with_list ? files.list.text : "") + "\n");
+  return files.range.stop.empty() && (!with_list || files.list.stop.empty());
+}
+
+// Runs `read` in the file's folder, where it reads the file by its bare
+// name as the window does; false, said on stderr, when the folder cannot
+// be entered.
+bool ReadInFolders(const CheckedFile& file, const std::function<void()>& read) {
+  if (InFolder(file.folder, read)) return true;
+  std::fprintf(stderr, "korvalin-check: cannot enter the folder %s\n",
+               PathText(file.folder).c_str());
+  return false;
+}
+
+// The range file in its folder, then the browser list in its own.
+bool ReadInFolders(const CheckedFiles& files, const std::function<void()>& range,
+                   const std::function<void()>& list) {
+  return ReadInFolders(files.range, range) && ReadInFolders(files.list, list);
+}
+
 int Report(const Output& out, bool start_programs) {
-  const RangeFileReport ranges = PrintRangeFile(out);
-  const BrowserListReport list = CheckBrowserList();
+  const CheckedFiles files = FilesToCheck();
+  if (!PrintChoice(out, files)) return kProblem;
+  RangeFileReport ranges;
+  BrowserListReport list;
   LoadedWindow loaded;
-  Load(loaded);
+  if (!ReadInFolders(
+          files,
+          [&] {
+            ranges = PrintRangeFile(out);
+            LoadRange(loaded);
+          },
+          [&] {
+            list = CheckBrowserList();
+            LoadList(loaded);
+          }))
+    return kProblem;
   TickReport tick = RunTick(loaded.window, start_programs);
-  for (AskedBrowser& asked : tick.browsers)
-    if (asked.outcome == BrowserOutcome::kNoServer) asked.chain = FollowChain(asked.service);
+  // Where servers do not tell their names, the extension's are asked for.
+  std::vector<AnsiString> ours;
+  for (const browsers::FamilyFacts& facts : browsers::kFamilies) ours.push_back(facts.service);
+  std::vector<std::string> offered;
+  for (const AnsiString& name : DdeOfferedServices(ours)) offered.push_back(name);
+  for (AskedBrowser& asked : tick.browsers) {
+    if (asked.outcome != BrowserOutcome::kNoServer) continue;
+    asked.chain = FollowChain(asked.service);
+    asked.near_name = NearName(asked.service, offered);
+  }
   out.Print("\n" + BrowserListText(list, loaded.range_loaded, out.Style()) + "\n" +
             TickText(tick, out.Style()));
-  const bool fine = ranges.Loads() && !list.file_error && tick.ShowsVerdict();
+  const bool fine =
+      ranges.Loads() && !ranges.LoadsNoBlock() && !list.file_error && tick.ShowsVerdict();
   return fine ? kAllFine : kProblem;
 }
 
 int TestAddress(const Output& out, const std::string& address, bool look_up) {
-  const RangeFileReport ranges = PrintRangeFile(out);
+  const CheckedFiles files = FilesToCheck();
+  if (!PrintChoice(out, files, false)) return kProblem;
+  RangeFileReport ranges;
   LoadedWindow loaded;
-  Load(loaded);
+  if (!ReadInFolders(files.range, [&] {
+        ranges = PrintRangeFile(out);
+        LoadRange(loaded);
+      }))
+    return kProblem;
   std::string text = "\n";
   AnsiString dotted = address;
   if (look_up) {
@@ -91,7 +159,7 @@ int TestAddress(const Output& out, const std::string& address, bool look_up) {
   }
   const bool inside = loaded.window.IsRegionAddress(dotted);
   out.Print(text + "The window shows: " + dotted + "  " + VerdictText(inside, out.Style()) + "\n");
-  return ranges.Loads() ? kAllFine : kProblem;
+  return ranges.Loads() && !ranges.LoadsNoBlock() ? kAllFine : kProblem;
 }
 
 std::string Counted(int count, const char* thing) {
@@ -106,13 +174,23 @@ std::string Clock() {
 }
 
 [[noreturn]] void Watch(const Output& out, bool start_programs) {
-  const RangeFileReport ranges = CheckRangeFile();
+  const CheckedFiles files = FilesToCheck();
+  if (!PrintChoice(out, files)) std::exit(kProblem);
+  RangeFileReport ranges;
   LoadedWindow loaded;
-  Load(loaded);
+  if (!ReadInFolders(
+          files,
+          [&] {
+            ranges = CheckRangeFile();
+            LoadRange(loaded);
+          },
+          [&] { LoadList(loaded); }))
+    std::exit(kProblem);
   const int names = loaded.window.BrowserList ? loaded.window.BrowserList->Count() : 0;
   out.Print(std::string(kRangeFileName) + ": " +
-            (ranges.Loads() ? Counted(loaded.window.RangeCount, "block")
-                            : "loading stops with an error (run korvalin-check without --watch)") +
+            (!ranges.Loads() ? "loading stops with an error (run korvalin-check without --watch)"
+             : ranges.LoadsNoBlock() ? "no block, so every page will be called outside"
+                                     : Counted(loaded.window.RangeCount, "block")) +
             "; " + kBrowserListFileName + ": " + Counted(names, "name") + " asked\n");
   std::string last;
   auto next = std::chrono::steady_clock::now();
@@ -132,21 +210,12 @@ std::string Clock() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CheckOptions options = ParseCheckOptions(argc, argv);
-  if (!options.error.empty()) {
-    const std::string usage = CheckUsage();
-    std::fprintf(stderr, "korvalin-check: %s\n%s\nTry \"korvalin-check --help\" for more.\n",
-                 options.error.c_str(), usage.substr(0, usage.find('\n')).c_str());
-    return kBadUsage;
-  }
+  const auto command_line = ParseCheckOptions(flags::Arguments(argc, argv));
+  if (std::optional<int> exit_code = flags::Respond("korvalin-check", command_line, CheckUsage()))
+    return *exit_code;
+  const CheckOptions& options = command_line.options;
   const Output out(options.quiet);
   switch (options.mode) {
-    case CheckOptions::Mode::kHelp:
-      std::fputs(CheckUsage().c_str(), stdout);
-      return kAllFine;
-    case CheckOptions::Mode::kVersion:
-      std::printf("korvalin-check %s\n", KORVALIN_VERSION);
-      return kAllFine;
     case CheckOptions::Mode::kAddress:
       return TestAddress(out, options.argument, false);
     case CheckOptions::Mode::kHost:

@@ -1,15 +1,14 @@
 #include "options.h"
 
-#include <cstring>
-#include <variant>
-
 #include "flag_reader.h"
 #include "ipv4_text.h"
 
 std::string CheckUsage() {
   return "usage: korvalin-check [--address A | --host NAME | --watch] [--start] [--quiet]\n"
          "\n"
-         "Checks Korvalin's two files in the current directory as Korvalin reads them:\n"
+         "Checks Korvalin's two files as Korvalin reads them: those of the current\n"
+         "directory where it holds either, else those Korvalin started from the menu\n"
+         "reads (yours, the machine's or the sample, as korvalin-launch --where says):\n"
          "every line of the range file Korvalin.txt with its block or its error, every\n"
          "line of the browser list browsers.txt, then one tick told step by step: what\n"
          "each listed browser answered, the page host, its address and the verdict the\n"
@@ -32,47 +31,54 @@ std::string CheckUsage() {
 
 bool IsDottedQuad(const std::string& text) { return ParseDottedQuad(text).has_value(); }
 
-CheckOptions ParseCheckOptions(int argc, char** argv) {
-  CheckOptions options;
-  bool mode_given = false;
-  auto set_mode = [&](CheckOptions::Mode mode, const std::string& flag) {
-    if (mode_given && options.error.empty())
-      options.error = flag + " does not go with --address, --host or --watch";
-    mode_given = true;
-    options.mode = mode;
-  };
-  flags::FlagReader reader(argc, argv);
-  while (!reader.Done() && options.error.empty()) {
-    const std::string flag = reader.Take();
-    if (flag == "--help" || flag == "-h") {
-      options.mode = CheckOptions::Mode::kHelp;
-      return options;
-    } else if (flag == "--version") {
-      options.mode = CheckOptions::Mode::kVersion;
-      return options;
-    } else if (flag == "--quiet" || flag == "-q") {
-      options.quiet = true;
-    } else if (flag == "--start") {
-      options.start = true;
-    } else if (flag == "--watch") {
-      set_mode(CheckOptions::Mode::kWatch, flag);
-    } else if (flag == "--address" || flag == "--host") {
-      set_mode(flag == "--address" ? CheckOptions::Mode::kAddress : CheckOptions::Mode::kHost,
-               flag);
-      flags::FlagValue value = reader.ValueOf(flag);
-      if (const auto* error = std::get_if<flags::FlagError>(&value)) {
-        options.error = error->message;
-      } else {
-        options.argument = std::get<std::string>(value);
-        if (flag == "--address" && !IsDottedQuad(options.argument))
-          options.error =
-              "--address needs a dotted quad such as 10.0.0.1, not \"" + options.argument + "\"";
-      }
-    } else {
-      options.error = "unknown option " + flag;
-    }
-  }
-  if (options.error.empty() && options.quiet && options.mode == CheckOptions::Mode::kWatch)
-    options.error = "--quiet does not go with --watch, which only prints";
-  return options;
+namespace {
+
+using flags::Refusal;
+using Mode = CheckOptions::Mode;
+
+// --address, --host and --watch each choose what the check does: one alone.
+Refusal Choose(CheckOptions& options, Mode mode, const char* flag, const std::string& argument) {
+  if (options.mode != Mode::kReport)
+    return std::string(flag) + " does not go with --address, --host or --watch";
+  options.mode = mode;
+  options.argument = argument;
+  return std::nullopt;
+}
+
+// One line an option; a new option is a new line.
+const flags::Option<CheckOptions> kOptions[] = {
+    {"--address", nullptr, flags::Takes::kValue,
+     [](CheckOptions& options, const std::string& address) -> Refusal {
+       if (!IsDottedQuad(address))
+         return "--address needs a dotted quad such as 10.0.0.1, not \"" + address + "\"";
+       return Choose(options, Mode::kAddress, "--address", address);
+     }},
+    {"--host", nullptr, flags::Takes::kValue,
+     [](CheckOptions& options, const std::string& host) {
+       return Choose(options, Mode::kHost, "--host", host);
+     }},
+    {"--watch", nullptr, flags::Takes::kNothing,
+     [](CheckOptions& options, const std::string&) {
+       return Choose(options, Mode::kWatch, "--watch", "");
+     }},
+    {"--start", nullptr, flags::Takes::kNothing,
+     [](CheckOptions& options, const std::string&) -> Refusal {
+       options.start = true;
+       return std::nullopt;
+     }},
+    {"--quiet", "-q", flags::Takes::kNothing,
+     [](CheckOptions& options, const std::string&) -> Refusal {
+       options.quiet = true;
+       return std::nullopt;
+     }},
+};
+
+}  // namespace
+
+flags::CommandLine<CheckOptions> ParseCheckOptions(const std::vector<std::string>& args) {
+  flags::CommandLine<CheckOptions> line = flags::Read(args, kOptions);
+  if (line.request == flags::Request::kRun && !line.Refused() && line.options.quiet &&
+      line.options.mode == Mode::kWatch)
+    line.refusal = "--quiet does not go with --watch, which only prints";
+  return line;
 }

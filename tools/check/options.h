@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "flag_reader.h"
 
 struct CheckOptions {
   enum class Mode {
@@ -9,18 +12,16 @@ struct CheckOptions {
     kAddress,  // one address against the region
     kHost,     // one host name, looked up, against the region
     kWatch,    // a tick every second, a line on every change
-    kHelp,
-    kVersion,
   };
   Mode mode = Mode::kReport;
   std::string argument;  // the address or the host name
   bool quiet = false;
   // Run the start attempts the window makes; by default they are told, not run.
   bool start = false;
-  std::string error;  // a bad command line: what is wrong
 };
 
-CheckOptions ParseCheckOptions(int argc, char** argv);
+// `args` without the program's name.
+flags::CommandLine<CheckOptions> ParseCheckOptions(const std::vector<std::string>& args);
 
 // The text of --help.
 std::string CheckUsage();

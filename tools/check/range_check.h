@@ -81,6 +81,9 @@ struct RangeFileReport {
 
   // Whether Korvalin loads the file without an error box.
   bool Loads() const { return !file_error && stop_line == 0; }
+  // Whether it loads, but not one block: then the window calls every
+  // address outside, which no region means.
+  bool LoadsNoBlock() const { return Loads() && lines.empty(); }
   // The blocks Korvalin uses: every line's when the file loads, none when
   // loading stops anywhere.
   std::vector<RangeBlock> LoadedBlocks() const;

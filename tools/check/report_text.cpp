@@ -192,6 +192,10 @@ std::string RangeFileEndText(const RangeFileReport& report, const ReportStyle& s
     const std::size_t blocks = report.lines.size();
     text +=
         "  Korvalin loads " + std::to_string(blocks) + (blocks == 1 ? " block.\n" : " blocks.\n");
+    if (report.LoadsNoBlock())
+      text += "      " + name + ": " + Warning(style) +
+              " with no block every page will be called outside, whatever its server: write "
+              "the region's blocks into it (korvalin-region makes them from a list).\n";
   }
   const int last = rest.Count() > 0 ? rest.last : static_cast<int>(report.lines.size());
   text += "  " + name + " has " + LinesText(last) + ".\n";
@@ -254,7 +258,11 @@ std::string TickText(const TickReport& report, const ReportStyle& style) {
   for (const AskedBrowser& asked : report.browsers) {
     text += "  " + std::to_string(asked.index + 1) + ". " + Quoted(asked.service) + ": " +
             AskedText(asked) + "\n";
-    if (asked.chain) text += "       why: " + asked.chain->text + "\n";
+    // The chain quotes paths and manifests as the files give them.
+    if (asked.chain) text += "       why: " + ShownUtf8(asked.chain->text) + "\n";
+    if (asked.near_name)
+      text += "       did you mean " + Quoted(*asked.near_name) +
+              "? A server offers that name now (case does not matter, a blank does).\n";
     if (asked.start) text += "       " + StartText(*asked.start) + "\n";
   }
   if (report.chosen >= 0) {

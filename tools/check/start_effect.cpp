@@ -1,33 +1,7 @@
 #include "start_effect.h"
 
-namespace {
-
-struct KnownProgram {
-  const char* name;
-  const char* browser;
-};
-
-// Each takes the topic for an address to open, in a new tab of its running
-// window, or in a new window when it was not running.
-constexpr KnownProgram kBrowsers[] = {
-    {"firefox", "Firefox"},
-    {"firefox-esr", "Firefox"},
-    {"chromium", "Chromium"},
-    {"chromium-browser", "Chromium"},
-    {"google-chrome", "Google Chrome"},
-    {"google-chrome-stable", "Google Chrome"},
-    {"microsoft-edge", "Microsoft Edge"},
-    {"microsoft-edge-stable", "Microsoft Edge"},
-    {"brave-browser", "Brave"},
-};
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-}  // namespace
+#include "browser_facts.h"
+#include "platform/ascii.h"
 
 std::string StartEffect(const AnsiString& command) {
   // The command is the listed name and the topic: the program is the
@@ -39,10 +13,13 @@ std::string StartEffect(const AnsiString& command) {
       program.compare(program.size() - exe.size(), exe.size(), exe) == 0)
     program.resize(program.size() - exe.size());
   const std::string topic = command.substr(command.find_last_of(" \t") + 1);
-  for (const KnownProgram& known : kBrowsers)
-    if (program == known.name)
-      return std::string("opens \"") + topic + "\" as the page http://" + Lower(topic) + "/ in " +
-             known.browser + " (a new tab of a running " + known.browser + ", else " +
-             known.browser + " starts with it), once a second";
+  // Each browser takes the topic for an address to open, in a new tab of
+  // its running window, or in a new window when it was not running.
+  for (const browsers::Browser& browser : browsers::kBrowsers)
+    for (const char* name : browsers::Present(browser.commands))
+      if (program == name)
+        return std::string("opens \"") + topic + "\" as the page http://" + ascii::Lower(topic) +
+               "/ in " + browser.name + " (a new tab of a running " + browser.name + ", else " +
+               browser.name + " starts with it), once a second";
   return "runs the program " + first + ", once a second";
 }

@@ -135,9 +135,17 @@ std::vector<HostNote> HostNotes(const AnsiString& chosen_reply, const AnsiString
     notes.push_back({HostProblem::kNotHttp,
                      "the reply does not begin with a quote and http://: the host is read from "
                      "its 9th character on all the same"});
-  if (host.empty() && !StartsWith(start, "\"https://"))
-    notes.push_back({HostProblem::kNoSlash,
-                     "no \"/\" among characters 9 to 263 of the reply, so the host is empty"});
+  // The host is characters 9 to 263 up to the first "/": empty when none
+  // is there, and when the 9th is one itself ("chrome://x/", "file:///x").
+  if (host.empty() && !StartsWith(start, "\"https://")) {
+    if (chosen_reply.size() >= 9 && chosen_reply[8] == '/')
+      notes.push_back({HostProblem::kSlashFirst,
+                       "the reply's 9th character, where the host begins, is a \"/\", so the "
+                       "host is empty"});
+    else
+      notes.push_back({HostProblem::kNoSlash,
+                       "no \"/\" among characters 9 to 263 of the reply, so the host is empty"});
+  }
   if (host.find(':') != AnsiString::npos)
     notes.push_back(
         {HostProblem::kPort,

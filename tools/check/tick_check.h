@@ -41,6 +41,8 @@ struct AskedBrowser {
   std::string refusal;
   // For one of the extension's names that nobody offers: the missing link.
   std::optional<ChainFinding> chain;
+  // For a name nobody offers: a name close to it that a server offers now.
+  std::optional<std::string> near_name;
 };
 
 // Why a kept reply gets no verdict, or what its host will meet.
@@ -48,6 +50,7 @@ enum class HostProblem {
   kHttps,       // an https page: the host is empty
   kNotHttp,     // not an "http:// address: the host is cut at the wrong place
   kNoSlash,     // no "/" in characters 9 to 263: the host is empty
+  kSlashFirst,  // character 9, where the host begins, is a "/": the host is empty
   kPort,        // a ":" in the host (a port): looked up with it
   kUserPart,    // an "@" in the host: looked up with it
   kUnresolved,  // the host does not resolve: the window stays empty

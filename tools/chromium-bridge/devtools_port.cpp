@@ -7,30 +7,14 @@
 #include <fstream>
 #include <tuple>
 
+#include "browser_facts.h"
+#include "decimal_text.h"
+
 namespace bridge {
 namespace {
 
-constexpr const char* kUsualProfiles[] = {
-    "chromium",
-    "google-chrome",
-    "google-chrome-beta",
-    "microsoft-edge",
-    "BraveSoftware/Brave-Browser",
-};
-
 // The first line of a port file is short; anything longer is not a port.
 constexpr std::size_t kMaxPortLine = 16;
-
-std::optional<unsigned> ParsePort(const std::string& line) {
-  if (line.empty() || line.size() > 5) return std::nullopt;
-  unsigned port = 0;
-  for (char c : line) {
-    if (c < '0' || c > '9') return std::nullopt;
-    port = port * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (port == 0 || port > 65535) return std::nullopt;
-  return port;
-}
 
 std::optional<timespec> ModifiedAt(const std::string& path) {
   struct stat info;
@@ -50,12 +34,16 @@ std::optional<unsigned> ReadActivePort(const std::string& profile_dir) {
     if (line.size() == kMaxPortLine) return std::nullopt;
     line.push_back(c);
   }
-  return ParsePort(line);
+  const std::optional<std::uint64_t> port = ParseDecimal(line, 1, 65535);
+  if (!port) return std::nullopt;
+  return static_cast<unsigned>(*port);
 }
 
 std::vector<std::string> UsualProfileDirs(const std::string& config_home) {
   std::vector<std::string> dirs;
-  for (const char* profile : kUsualProfiles) dirs.push_back(config_home + "/" + profile);
+  for (const browsers::Browser& browser : browsers::kBrowsers)
+    if (browser.family == browsers::Family::kChromium)
+      dirs.push_back(config_home + "/" + browser.linux_profiles);
   return dirs;
 }
 

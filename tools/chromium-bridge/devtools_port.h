@@ -12,7 +12,7 @@ namespace bridge {
 constexpr const char* kActivePortFile = "DevToolsActivePort";
 
 // The port on the first line of DIR/DevToolsActivePort: decimal digits
-// only, 1 to 65535. Nothing when the file is missing or says anything else.
+// only (decimal_text.h), 1 to 65535. Nothing when the file is missing or says anything else.
 std::optional<unsigned> ReadActivePort(const std::string& profile_dir);
 
 // The profile directories that Chromium, Chrome (stable and beta), Edge and

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "flag_answer.h"
 #include "options.h"
 #include "page_server.h"
 #include "platform/dde/dde_rendezvous.h"
@@ -33,17 +34,13 @@ int main(int argc, char** argv) {
   // Taken first: once the process that started us ends, our parent is
   // whoever adopts us.
   pid_t parent = getppid();
-  bridge::ParsedCommandLine command_line =
-      bridge::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  if (!command_line.error.empty()) {
-    std::fprintf(stderr, "korvalin-chromium: %s (--help tells more)\n", command_line.error.c_str());
-    return 2;
-  }
-  if (command_line.help) {
-    std::fputs(bridge::kUsage, stdout);
-    return 0;
-  }
-  if (command_line.started_by_page_query) command_line.options.starter = parent;
+  flags::CommandLine<bridge::Run> command_line =
+      bridge::ParseCommandLine(flags::Arguments(argc, argv));
+  if (std::optional<int> exit_code =
+          flags::Respond("korvalin-chromium", command_line, bridge::kUsage))
+    return *exit_code;
+  bridge::Options& options = command_line.options.options;
+  if (command_line.options.started_by_page_query) options.starter = parent;
 
   std::string rendezvous = dde::RendezvousPath();
   if (!dde::PrepareRendezvous(rendezvous)) {
@@ -69,7 +66,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvalin-chromium: cannot set up the HTTP client\n");
     return 1;
   }
-  bridge::PageServer server(command_line.options);
+  bridge::PageServer server(options);
   if (!server.Start()) return 1;
   return server.Run(wait_mask, stop_requested);
 }

@@ -1,10 +1,9 @@
 #include "options.h"
 
-#include <cerrno>
 #include <cstdlib>
 
+#include "decimal_text.h"
 #include "devtools_port.h"
-#include "flag_reader.h"
 
 namespace bridge {
 
@@ -27,7 +26,8 @@ const char* const kUsage =
     "  --port N             the DevTools port itself; no profile is read\n"
     "  --idle-exit SECONDS  end after this long without a request (default 60,\n"
     "                       or $KORVALIN_CHROMIUM_IDLE_EXIT)\n"
-    "  --help               show this text\n"
+    "  --help, -h           show this text\n"
+    "  --version            show the version\n"
     "\n"
     "Only one bridge runs per user: one started while another runs exits at\n"
     "once. Korvalin starts it by itself when \"browsers.txt\" names\n"
@@ -38,18 +38,14 @@ const char* const kUsage =
 
 namespace {
 
-// A whole decimal number from `low` to `high`, or nothing.
-std::optional<unsigned> ParseNumber(const std::string& text, unsigned long low,
-                                    unsigned long high) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long value = std::strtoul(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || value < low || value > high) return std::nullopt;
-  return static_cast<unsigned>(value);
+// A whole number from `low` to `high` (decimal_text.h), or nothing.
+std::optional<unsigned> ParseNumber(const std::string& text, unsigned low, unsigned high) {
+  const std::optional<std::uint64_t> value = ParseDecimal(text, low, high);
+  if (!value) return std::nullopt;
+  return static_cast<unsigned>(*value);
 }
 
-constexpr unsigned long kMaxIdleExitSeconds = 86400;
+constexpr unsigned kMaxIdleExitSeconds = 86400;
 
 // A variable of the environment; unset and empty are alike.
 std::optional<std::string> Variable(const char* name) {
@@ -60,57 +56,80 @@ std::optional<std::string> Variable(const char* name) {
 
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
-  ParsedCommandLine parsed;
-  auto fail = [&](const std::string& error) {
-    parsed.error = error;
-    return parsed;
-  };
-  std::optional<std::string> profile = Variable(kProfileVariable);
-  std::optional<std::string> idle_exit = Variable(kIdleExitVariable);
-  std::string idle_exit_source = kIdleExitVariable;
-  bool have_profile_option = false;
+namespace {
 
-  flags::FlagReader reader(args);
-  while (!reader.Done()) {
-    const std::string arg = reader.Take();
-    flags::FlagValue value;
-    bool takes_value = arg == "--profile" || arg == "--port" || arg == "--idle-exit";
-    if (takes_value) {
-      value = reader.ValueOf(arg);
-      if (const flags::FlagError* error = std::get_if<flags::FlagError>(&value))
-        return fail(error->message);
-    }
-    if (arg == "--help") {
-      parsed.help = true;
-    } else if (arg == "--profile") {
-      profile = std::get<std::string>(value);
-      have_profile_option = true;
-      if (profile->empty()) return fail("--profile needs a directory");
-    } else if (arg == "--port") {
-      parsed.options.port = ParseNumber(std::get<std::string>(value), 1, 65535);
-      if (!parsed.options.port) return fail("--port needs a port number from 1 to 65535");
-    } else if (arg == "--idle-exit") {
-      idle_exit = std::get<std::string>(value);
-      idle_exit_source = arg;
-    } else if (arg == kTopic) {
-      // The start attempt of the page query passes its topic; it is the only one.
-      parsed.started_by_page_query = true;
-    } else {
-      return fail("unknown argument " + arg);
-    }
+using flags::Refusal;
+
+// What the command line gives, before the environment fills in the rest.
+struct Given {
+  std::optional<std::string> profile;
+  std::optional<unsigned> port;
+  std::optional<std::string> idle_exit;
+  bool topic = false;
+};
+
+// One line an option; a new option is a new line.
+const flags::Option<Given> kOptions[] = {
+    {"--profile", nullptr, flags::Takes::kValue,
+     [](Given& given, const std::string& dir) -> Refusal {
+       if (dir.empty()) return "--profile needs a directory";
+       given.profile = dir;
+       return std::nullopt;
+     }},
+    {"--port", nullptr, flags::Takes::kValue,
+     [](Given& given, const std::string& text) -> Refusal {
+       given.port = ParseNumber(text, 1, 65535);
+       if (!given.port) return "--port needs a port number from 1 to 65535";
+       return std::nullopt;
+     }},
+    {"--idle-exit", nullptr, flags::Takes::kValue,
+     [](Given& given, const std::string& text) -> Refusal {
+       given.idle_exit = text;
+       return std::nullopt;
+     }},
+};
+
+// The start attempt of the page query passes its topic; it is the only
+// operand.
+Refusal TakeTopic(Given& given, const std::string& arg) {
+  if (arg != kTopic) return "unknown argument " + arg;
+  given.topic = true;
+  return std::nullopt;
+}
+
+}  // namespace
+
+flags::CommandLine<Run> ParseCommandLine(const std::vector<std::string>& args) {
+  const flags::CommandLine<Given> read = flags::Read(args, kOptions, Given(), TakeTopic);
+  flags::CommandLine<Run> line{read.request, Run(), read.refusal};
+  if (line.request != flags::Request::kRun || line.Refused()) return line;
+  const Given& given = read.options;
+  if (given.profile && given.port) {
+    line.refusal = "give one of --profile and --port";
+    return line;
   }
-  if (have_profile_option && parsed.options.port) return fail("give one of --profile and --port");
+  Options& options = line.options.options;
+  options.port = given.port;
+  line.options.started_by_page_query = given.topic;
 
+  const std::optional<std::string> idle_exit =
+      given.idle_exit ? given.idle_exit : Variable(kIdleExitVariable);
   if (idle_exit) {
     std::optional<unsigned> seconds = ParseNumber(*idle_exit, 1, kMaxIdleExitSeconds);
-    if (!seconds) return fail(idle_exit_source + " needs a number of seconds from 1 to 86400");
-    parsed.options.idle_exit_seconds = *seconds;
+    if (!seconds) {
+      line.refusal = std::string(given.idle_exit ? "--idle-exit" : kIdleExitVariable) +
+                     " needs a number of seconds from 1 to 86400";
+      return line;
+    }
+    options.idle_exit_seconds = *seconds;
   }
-  if (!parsed.options.port)
-    parsed.options.profile_dirs =
+  if (!options.port) {
+    const std::optional<std::string> profile =
+        given.profile ? given.profile : Variable(kProfileVariable);
+    options.profile_dirs =
         profile ? std::vector<std::string>{*profile} : UsualProfileDirs(ConfigHome());
-  return parsed;
+  }
+  return line;
 }
 
 }  // namespace bridge

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "flag_reader.h"
+
 namespace bridge {
 
 constexpr const char* kServiceName = "korvalin-chromium";
@@ -33,17 +35,15 @@ struct Options {
   std::optional<pid_t> starter;
 };
 
-// What the command line asks for: options, or a usage error.
-struct ParsedCommandLine {
+// What the command line asks the bridge to run with.
+struct Run {
   Options options;
-  bool help = false;
   // The topic was given, as the page query's start attempt gives it.
   bool started_by_page_query = false;
-  std::string error;  // empty when the command line is good
 };
 
 // `args` without the program's name; the environment fills in what the
 // command line leaves out.
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+flags::CommandLine<Run> ParseCommandLine(const std::vector<std::string>& args);
 
 }  // namespace bridge

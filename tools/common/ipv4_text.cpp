@@ -1,23 +1,19 @@
 #include "ipv4_text.h"
 
+#include "decimal_text.h"
+
 std::optional<std::uint32_t> ParseDottedQuad(std::string_view text) {
   std::uint32_t address = 0;
-  std::size_t at = 0;
   for (int octet = 0; octet < 4; ++octet) {
-    if (octet > 0) {
-      if (at >= text.size() || text[at] != '.') return std::nullopt;
-      ++at;
-    }
-    const std::size_t first = at;
-    unsigned value = 0;
-    while (at < text.size() && at - first < 4 && text[at] >= '0' && text[at] <= '9')
-      value = value * 10 + static_cast<unsigned>(text[at++] - '0');
-    const std::size_t digits = at - first;
-    if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && text[first] == '0'))
-      return std::nullopt;
-    address = address << 8 | value;
+    const std::size_t dot = octet < 3 ? text.find('.') : text.size();
+    if (dot == std::string_view::npos) return std::nullopt;
+    const std::string_view digits = text.substr(0, dot);
+    if (digits.size() > 1 && digits[0] == '0') return std::nullopt;
+    const std::optional<std::uint64_t> value = ParseDecimal(digits, 0, 255);
+    if (!value) return std::nullopt;
+    address = address << 8 | static_cast<std::uint32_t>(*value);
+    text.remove_prefix(octet < 3 ? dot + 1 : dot);
   }
-  if (at != text.size()) return std::nullopt;
   return address;
 }
 

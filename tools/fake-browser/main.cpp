@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "flag_reader.h"
 #include "options.h"
 #include "platform/dde/dde_rendezvous.h"
 #include "platform/ddeml.h"
@@ -62,15 +61,9 @@ void PostDueReplies(const Options& options, std::vector<DelayedReply>& delayed) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ParsedCommandLine parsed = ParseOptions(argc, argv);
-  const std::string usage = Usage(kAbout, kSystemNote);
-  if (parsed.help) {
-    std::fputs(usage.c_str(), stdout);
-    return 0;
-  }
-  if (!parsed.error.empty())
-    return flags::ShowCommandLineError("fake-browser", parsed.error, usage);
-  const Options& options = parsed.options;
+  Options options;
+  if (std::optional<int> exit_code = TakeCommandLine(argc, argv, kAbout, kSystemNote, options))
+    return *exit_code;
   sigset_t wait_mask = InstallStopSignals();
   std::vector<DelayedReply> delayed;
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "ddeml_service_win32.h"
-#include "flag_reader.h"
 #include "options.h"
 
 namespace {
@@ -77,15 +76,8 @@ BOOL WINAPI StopOnCtrlC(DWORD event) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ParsedCommandLine parsed = ParseOptions(argc, argv);
-  const std::string usage = Usage(kAbout, kSystemNote);
-  if (parsed.help) {
-    std::fputs(usage.c_str(), stdout);
-    return 0;
-  }
-  if (!parsed.error.empty())
-    return flags::ShowCommandLineError("fake-browser", parsed.error, usage);
-  options = parsed.options;
+  if (std::optional<int> exit_code = TakeCommandLine(argc, argv, kAbout, kSystemNote, options))
+    return *exit_code;
   main_thread = GetCurrentThreadId();
   SetConsoleCtrlHandler(StopOnCtrlC, TRUE);
 

@@ -1,23 +1,70 @@
 #include "options.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <utility>
 
-#include "flag_reader.h"
+#include "decimal_text.h"
+#include "flag_answer.h"
 
 namespace {
 
-std::optional<unsigned> ParseMilliseconds(const char* text) {
-  char* end = nullptr;
-  errno = 0;
-  unsigned long value = std::strtoul(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || value > 86400000UL)
-    return std::nullopt;
-  return static_cast<unsigned>(value);
+using flags::Refusal;
+
+// A day: long enough for any test, short of an unsigned's milliseconds.
+constexpr std::uint64_t kMostDelayMs = 86400000;
+
+// The options, and what the reading must know of those given before.
+struct Given {
+  Options options;
+  bool reply = false;  // --reply or --reply-file
+};
+
+Refusal TakeReply(Given& given) {
+  if (given.reply) return "give one of --reply and --reply-file";
+  given.reply = true;
+  return std::nullopt;
 }
+
+// One line an option; a new option is a new line.
+const flags::Option<Given> kOptions[] = {
+    {"--service", nullptr, flags::Takes::kValue,
+     [](Given& given, const std::string& name) -> Refusal {
+       given.options.service = name;
+       return std::nullopt;
+     }},
+    {"--reply", nullptr, flags::Takes::kValue,
+     [](Given& given, const std::string& text) {
+       given.options.reply = text;
+       return TakeReply(given);
+     }},
+    {"--reply-file", nullptr, flags::Takes::kValue,
+     [](Given& given, const std::string& file) {
+       given.options.reply_file = file;
+       return TakeReply(given);
+     }},
+    {"--after-nul", nullptr, flags::Takes::kValue,
+     [](Given& given, const std::string& text) -> Refusal {
+       given.options.after_nul = text;
+       return std::nullopt;
+     }},
+    {"--delay-ms", nullptr, flags::Takes::kValue,
+     [](Given& given, const std::string& text) -> Refusal {
+       const std::optional<std::uint64_t> ms = ParseDecimal(text, 0, kMostDelayMs);
+       if (!ms) return "--delay-ms needs a number of milliseconds";
+       given.options.delay_ms = static_cast<unsigned>(*ms);
+       return std::nullopt;
+     }},
+    {"--refuse", nullptr, flags::Takes::kNothing,
+     [](Given& given, const std::string&) -> Refusal {
+       given.options.refuse = true;
+       return std::nullopt;
+     }},
+    {"--hang", nullptr, flags::Takes::kNothing,
+     [](Given& given, const std::string&) -> Refusal {
+       given.options.hang = true;
+       return std::nullopt;
+     }},
+};
 
 }  // namespace
 
@@ -36,63 +83,27 @@ std::string Usage(const char* about, const char* note) {
       "  --delay-ms N       answer each request after N ms\n"
       "  --refuse           refuse every request\n"
       "  --hang             accept the connect, never answer a request\n"
-      "  --help             show this text\n";
+      "  --help, -h         show this text\n"
+      "  --version          show the version\n";
   if (*note != '\0') text.append("\n").append(note);
   return text;
 }
 
-ParsedCommandLine ParseOptions(int argc, char** argv) {
-  ParsedCommandLine parsed;
-  Options& options = parsed.options;
-  auto fail = [&parsed](std::string message) {
-    parsed.error = std::move(message);
-    return parsed;
-  };
-  bool have_service = false;
-  bool have_reply = false;
-  flags::FlagReader reader(argc, argv);
-  while (!reader.Done()) {
-    const std::string flag = reader.Take();
-    flags::FlagValue value;
-    // The flag's value, or the error to return when the line ends first.
-    auto take_value = [&]() -> const flags::FlagError* {
-      value = reader.ValueOf(flag);
-      return std::get_if<flags::FlagError>(&value);
-    };
-    auto text = [&value]() -> const std::string& { return std::get<std::string>(value); };
-    if (flag == "--help") {
-      parsed.help = true;
-      return parsed;
-    } else if (flag == "--service") {
-      if (const flags::FlagError* error = take_value()) return fail(error->message);
-      options.service = text();
-      have_service = true;
-    } else if (flag == "--reply" || flag == "--reply-file") {
-      if (have_reply) return fail("give one of --reply and --reply-file");
-      have_reply = true;
-      if (const flags::FlagError* error = take_value()) return fail(error->message);
-      if (flag == "--reply")
-        options.reply = text();
-      else
-        options.reply_file = text();
-    } else if (flag == "--after-nul") {
-      if (const flags::FlagError* error = take_value()) return fail(error->message);
-      options.after_nul = text();
-    } else if (flag == "--delay-ms") {
-      if (const flags::FlagError* error = take_value()) return fail(error->message);
-      std::optional<unsigned> ms = ParseMilliseconds(text().c_str());
-      if (!ms) return fail("--delay-ms needs a number of milliseconds");
-      options.delay_ms = *ms;
-    } else if (flag == "--refuse") {
-      options.refuse = true;
-    } else if (flag == "--hang") {
-      options.hang = true;
-    } else {
-      return fail("unknown option " + flag);
-    }
-  }
-  if (!have_service || options.service.empty()) return fail("--service NAME is required");
-  return parsed;
+flags::CommandLine<Options> ParseOptions(const std::vector<std::string>& args) {
+  const flags::CommandLine<Given> read = flags::Read(args, kOptions);
+  flags::CommandLine<Options> line{read.request, read.options.options, read.refusal};
+  if (line.request == flags::Request::kRun && !line.Refused() && line.options.service.empty())
+    line.refusal = "--service NAME is required";
+  return line;
+}
+
+std::optional<int> TakeCommandLine(int argc, char** argv, const char* about, const char* note,
+                                   Options& options) {
+  const flags::CommandLine<Options> line = ParseOptions(flags::Arguments(argc, argv));
+  if (std::optional<int> exit_code = flags::Respond("fake-browser", line, Usage(about, note)))
+    return exit_code;
+  options = line.options;
+  return std::nullopt;
 }
 
 std::optional<std::string> CurrentReply(const Options& options) {

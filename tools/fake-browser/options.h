@@ -4,6 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "flag_reader.h"
 
 struct Options {
   std::string service;
@@ -19,16 +22,15 @@ struct Options {
 // be empty).
 std::string Usage(const char* about, const char* note);
 
-// What the command line asks for: options, the help text, or a usage error.
-struct ParsedCommandLine {
-  Options options;
-  bool help = false;  // --help came before anything wrong
-  std::string error;  // empty when the command line is good
-};
+// Reads the command line (without the program's name); it prints nothing
+// and never exits.
+flags::CommandLine<Options> ParseOptions(const std::vector<std::string>& args);
 
-// Reads the command line; it prints nothing and never exits, main does:
-// the help text with exit 0, an error and the usage on stderr with exit 2.
-ParsedCommandLine ParseOptions(int argc, char** argv);
+// What each system's main does first: reads argv into `options`, or prints
+// what the command line asks for instead of a run (the help from `about`
+// and `note`, the version, or the refusal) and gives main's exit code.
+std::optional<int> TakeCommandLine(int argc, char** argv, const char* about, const char* note,
+                                   Options& options);
 
 // The reply as it stands now; nothing when the reply file cannot be read.
 std::optional<std::string> CurrentReply(const Options& options);

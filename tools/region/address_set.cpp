@@ -5,19 +5,25 @@
 std::vector<AddressRun> MergeRuns(std::vector<AddressRun> runs) {
   std::sort(runs.begin(), runs.end(),
             [](const AddressRun& a, const AddressRun& b) { return a.begin < b.begin; });
-  std::vector<AddressRun> merged;
+  // In place: the merged runs are never more than the runs, so a list as
+  // large as the memory merges without a second copy.
+  std::size_t kept = 0;
   for (const AddressRun& run : runs) {
     if (run.Size() == 0) continue;
-    if (!merged.empty() && run.begin <= merged.back().end)
-      merged.back().end = std::max(merged.back().end, run.end);
+    if (kept > 0 && run.begin <= runs[kept - 1].end)
+      runs[kept - 1].end = std::max(runs[kept - 1].end, run.end);
     else
-      merged.push_back(run);
+      runs[kept++] = run;
   }
-  return merged;
+  runs.resize(kept);
+  return runs;
 }
 
-std::vector<CidrBlock> ExactBlocks(const std::vector<AddressRun>& merged) {
-  std::vector<CidrBlock> blocks;
+namespace {
+
+// Calls `each` with every block of the fewest that write `merged`.
+template <typename Each>
+void EachExactBlock(const std::vector<AddressRun>& merged, Each each) {
   for (const AddressRun& run : merged) {
     std::uint64_t at = run.begin;
     while (at < run.end) {
@@ -26,11 +32,24 @@ std::vector<CidrBlock> ExactBlocks(const std::vector<AddressRun>& merged) {
       while (prefix < 32 && ((at & ((std::uint64_t{1} << (32 - prefix)) - 1)) != 0 ||
                              at + (std::uint64_t{1} << (32 - prefix)) > run.end))
         ++prefix;
-      blocks.push_back({static_cast<std::uint32_t>(at), prefix});
+      each(CidrBlock{static_cast<std::uint32_t>(at), prefix});
       at += std::uint64_t{1} << (32 - prefix);
     }
   }
+}
+
+}  // namespace
+
+std::vector<CidrBlock> ExactBlocks(const std::vector<AddressRun>& merged) {
+  std::vector<CidrBlock> blocks;
+  EachExactBlock(merged, [&](const CidrBlock& block) { blocks.push_back(block); });
   return blocks;
+}
+
+std::size_t ExactBlockCount(const std::vector<AddressRun>& merged) {
+  std::size_t count = 0;
+  EachExactBlock(merged, [&](const CidrBlock&) { ++count; });
+  return count;
 }
 
 std::vector<AddressRun> RunsMinus(const std::vector<AddressRun>& a,

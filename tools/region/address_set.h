@@ -6,6 +6,7 @@
 // n starts at a multiple of 2^(32 - n).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,8 @@ std::vector<AddressRun> MergeRuns(std::vector<AddressRun> runs);
 // The fewest blocks whose union is exactly the set `merged` (as MergeRuns
 // gives it), in address order: each run cut into its largest aligned blocks.
 std::vector<CidrBlock> ExactBlocks(const std::vector<AddressRun>& merged);
+// How many blocks ExactBlocks gives, without holding them.
+std::size_t ExactBlockCount(const std::vector<AddressRun>& merged);
 
 // The addresses of `a` that are not in `b`, both as MergeRuns gives them.
 std::vector<AddressRun> RunsMinus(const std::vector<AddressRun>& a,

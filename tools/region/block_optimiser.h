@@ -11,12 +11,14 @@
 //   + false_outside × (addresses of the set that no block holds),
 // and of those one with the fewest blocks. It is exact: a dynamic programme
 // over the binary tree of prefixes, the budget of blocks as second index,
-// visiting only the prefixes that hold both addresses of the set and
-// others, at most 32 for each end of a run of the set. No half gets more of
-// the budget than blocks it could use, so the time is about N × (prefixes
-// visited + the blocks that write the set exactly), as for any budget
-// shared down a tree; the memory a node and a byte per useful budget for
-// each prefix visited.
+// visiting only the prefixes where the set parts (both halves hold
+// addresses of it, and the prefix others too): one fewer than the blocks
+// that write the set exactly. A prefix with one half empty says nothing
+// its other half does not say better. No half gets more of the budget
+// than blocks it could use, so the time is about N × the blocks that write
+// the set exactly, as for any budget shared down a tree, beside a pass
+// over the runs for each level of the tree; the memory a node of 24 bytes
+// and a byte per useful budget for each prefix visited.
 //
 // Limits: N from 1 to kMostBlocks; each weight from 1 to kMostWeight, so
 // that every cost, at most kMostWeight × 2^32, fits in 64 bits with room.

@@ -4,6 +4,8 @@
 
 #include "decimal_text.h"
 #include "ipv4_text.h"
+#include "platform/ascii.h"
+#include "quoted_piece.h"
 
 namespace {
 
@@ -20,19 +22,10 @@ std::vector<std::string_view> Fields(std::string_view line) {
   }
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 bool IsVersion(std::string_view field) {
   if (field.empty()) return false;
   for (char c : field)
-    if (!(c >= '0' && c <= '9') && c != '.') return false;
+    if (!ascii::IsDigit(c) && c != '.') return false;
   return true;
 }
 
@@ -56,16 +49,15 @@ DelegatedLine ReadDelegatedLine(std::string_view line, const std::optional<std::
     return Error(
         "a delegated statistics record: say which country's records to take with "
         "--country CC");
-  if (fields[2] != "ipv4" || !SameLetters(fields[1], *country) ||
+  if (fields[2] != "ipv4" || !ascii::EqualNoCase(fields[1], *country) ||
       !(fields[6] == "allocated" || fields[6] == "assigned"))
     return {DelegatedLine::Kind::kPassedOver, {}, {}};
   const std::optional<std::uint32_t> start = ParseDottedQuad(fields[3]);
   if (!start)
-    return Error("the start of an ipv4 record, \"" + std::string(fields[3]) +
-                 "\", is no dotted quad");
-  const std::optional<std::uint64_t> count = ParseDecimal(fields[4], 10);
-  if (!count || *count == 0 || *start + *count > kAddressCount)
-    return Error("the count of an ipv4 record, \"" + std::string(fields[4]) +
-                 "\", is no number of addresses from 1 to the end of the address space");
+    return Error("the start of an ipv4 record, " + QuotedPiece(fields[3]) + ", is no dotted quad");
+  const std::optional<std::uint64_t> count = ParseDecimal(fields[4], 1, kAddressCount - *start);
+  if (!count)
+    return Error("the count of an ipv4 record, " + QuotedPiece(fields[4]) +
+                 ", is no number of addresses from 1 to the end of the address space");
   return {DelegatedLine::Kind::kTaken, {*start, *start + *count}, {}};
 }

@@ -3,6 +3,7 @@
 #include "decimal_text.h"
 #include "delegated_line.h"
 #include "ipv4_text.h"
+#include "quoted_piece.h"
 
 namespace {
 
@@ -17,21 +18,20 @@ std::string_view Trimmed(std::string_view text) {
 RegionLine Run(AddressRun run) { return {RegionLine::Kind::kRun, run, {}}; }
 RegionLine Error(std::string text) { return {RegionLine::Kind::kError, {}, std::move(text)}; }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 std::optional<int> PrefixLength(std::string_view text) {
-  const std::optional<std::uint64_t> value = ParseDecimal(text, 2);
-  if (!value || *value > 32) return std::nullopt;
+  const std::optional<std::uint64_t> value = ParseDecimal(text, 0, 32);
+  if (!value) return std::nullopt;
   return static_cast<int>(*value);
 }
 
 RegionLine Block(std::string_view text) {
   const std::size_t slash = text.find('/');
   const std::optional<std::uint32_t> base = ParseDottedQuad(text.substr(0, slash));
-  if (!base) return Error(Quoted(text.substr(0, slash)) + " before the \"/\" is no dotted quad");
+  if (!base)
+    return Error(QuotedPiece(text.substr(0, slash)) + " before the \"/\" is no dotted quad");
   const std::optional<int> prefix = PrefixLength(text.substr(slash + 1));
   if (!prefix)
-    return Error(Quoted(text.substr(slash + 1)) +
+    return Error(QuotedPiece(text.substr(slash + 1)) +
                  " after the \"/\" is no prefix length from 0 to 32");
   const std::uint64_t size = std::uint64_t{1} << (32 - *prefix);
   const std::uint64_t first = *base & ~(size - 1);
@@ -50,9 +50,9 @@ RegionLine Range(std::string_view text) {
   const std::string_view from_text = Trimmed(text.substr(0, dash));
   const std::string_view to_text = Trimmed(text.substr(dash + 1));
   const std::optional<std::uint32_t> from = ParseDottedQuad(from_text);
-  if (!from) return Error(Quoted(from_text) + " before the \"-\" is no dotted quad");
+  if (!from) return Error(QuotedPiece(from_text) + " before the \"-\" is no dotted quad");
   const std::optional<std::uint32_t> to = ParseDottedQuad(to_text);
-  if (!to) return Error(Quoted(to_text) + " after the \"-\" is no dotted quad");
+  if (!to) return Error(QuotedPiece(to_text) + " after the \"-\" is no dotted quad");
   if (*to < *from)
     return Error("the range ends at " + DottedQuad(*to) + ", before it starts at " +
                  DottedQuad(*from));
@@ -82,7 +82,7 @@ RegionLine ReadRegionLine(std::string_view line, const std::optional<std::string
   if (text.find('-') != std::string_view::npos) return Range(text);
   const std::optional<std::uint32_t> address = ParseDottedQuad(text);
   if (!address)
-    return Error(Quoted(text) +
+    return Error(QuotedPiece(text) +
                  " is no block (10.0.0.0/8), range (10.0.0.0-10.0.3.255) or address (10.1.2.3)");
   return Run({*address, std::uint64_t{*address} + 1});
 }

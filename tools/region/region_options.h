@@ -4,7 +4,6 @@
 
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "block_optimiser.h"
@@ -19,18 +18,18 @@ constexpr std::uint64_t kDefaultFalseInsideWeight = 10;
 constexpr std::uint64_t kDefaultFalseOutsideWeight = 1;
 
 struct RegionOptions {
-  enum class Action { kRun, kHelp, kVersion };
-  Action action = Action::kRun;
   int blocks = kMostBlocks;
   std::optional<std::string> country;  // two letters, upper case
   Weights weights{kDefaultFalseInsideWeight, kDefaultFalseOutsideWeight};
   bool quiet = false;
+  // The range file to replace once the new one is whole; none (or "-"):
+  // standard output.
+  std::optional<std::string> output;
   std::vector<std::string> files;  // none, or "-", for standard input
 };
 
 // `args` without the program's name.
-std::variant<RegionOptions, flags::FlagError> ParseRegionOptions(
-    const std::vector<std::string>& args);
+flags::CommandLine<RegionOptions> ParseRegionOptions(const std::vector<std::string>& args);
 
 // The text of --help.
 std::string RegionUsage();

@@ -1,12 +1,12 @@
 #include "region_outcome.h"
 
-RegionOutcome MakeRegionOutcome(const std::vector<AddressRun>& runs, std::size_t passed_over,
-                                int most_blocks, Weights weights) {
+RegionOutcome MakeRegionOutcome(std::vector<AddressRun> runs, std::size_t ranges_read,
+                                std::size_t passed_over, int most_blocks, Weights weights) {
   RegionOutcome outcome;
-  outcome.ranges_read = runs.size();
+  outcome.ranges_read = ranges_read;
   outcome.passed_over = passed_over;
-  outcome.region = MergeRuns(runs);
-  outcome.exact_blocks = ExactBlocks(outcome.region).size();
+  outcome.region = MergeRuns(std::move(runs));
+  outcome.exact_blocks = ExactBlockCount(outcome.region);
   outcome.most_blocks = most_blocks;
   outcome.weights = weights;
   outcome.written = BestBlocks(outcome.region, most_blocks, weights);

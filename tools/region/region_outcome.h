@@ -21,6 +21,7 @@ struct RegionOutcome {
   bool Exact() const { return called_inside.empty() && left_outside.empty(); }
 };
 
-// `runs` as read, in any order; `passed_over` is only told.
-RegionOutcome MakeRegionOutcome(const std::vector<AddressRun>& runs, std::size_t passed_over,
-                                int most_blocks, Weights weights);
+// `runs` as read, in any order, merged or not; `ranges_read` (the lines
+// that named them) and `passed_over` are only told.
+RegionOutcome MakeRegionOutcome(std::vector<AddressRun> runs, std::size_t ranges_read,
+                                std::size_t passed_over, int most_blocks, Weights weights);

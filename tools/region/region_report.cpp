@@ -17,17 +17,30 @@ std::string Piece(const AddressRun& run) {
          Count(run.Size(), "address", "addresses") + ")";
 }
 
-std::string Misjudged(const char* what, const char* verdict, std::vector<AddressRun> pieces) {
+// The `most` largest of `pieces`, the largest first and of equal size the
+// lower first, chosen without copying or sorting them all: a region of
+// millions of runs can leave millions of pieces out.
+std::vector<AddressRun> Largest(const std::vector<AddressRun>& pieces, std::size_t most) {
+  const auto larger = [](const AddressRun& a, const AddressRun& b) { return a.Size() > b.Size(); };
+  std::vector<AddressRun> largest;
+  for (const AddressRun& piece : pieces) {
+    if (largest.size() == most && !larger(piece, largest.back())) continue;
+    // After the last of its size, so that of equal size the lower stays first.
+    largest.insert(std::upper_bound(largest.begin(), largest.end(), piece, larger), piece);
+    if (largest.size() > most) largest.pop_back();
+  }
+  return largest;
+}
+
+std::string Misjudged(const char* what, const char* verdict,
+                      const std::vector<AddressRun>& pieces) {
   if (pieces.empty()) return "  " + std::string(what) + ": none\n";
   std::string text = "  " + std::string(what) + ": " +
                      Count(AddressTotal(pieces), "address", "addresses") + " in " +
                      Count(pieces.size(), "piece", "pieces") + ", which Korvalin calls " + verdict;
-  // The largest first; of equal size, the lower first.
-  std::stable_sort(pieces.begin(), pieces.end(),
-                   [](const AddressRun& a, const AddressRun& b) { return a.Size() > b.Size(); });
   text += pieces.size() > kLargestPieces ? "; the largest:\n" : ":\n";
-  for (std::size_t i = 0; i < pieces.size() && i < kLargestPieces; ++i)
-    text += "    " + Piece(pieces[i]) + "\n";
+  for (const AddressRun& piece : Largest(pieces, kLargestPieces))
+    text += "    " + Piece(piece) + "\n";
   return text;
 }
 

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -31,6 +32,13 @@ bool OlderFirst(const Candidate& a, const Candidate& b) {
 }
 
 std::string Reason(int error) { return std::strerror(error); }
+
+// What NewInstanceName and a suffix add to the directory at most: "/", a
+// process id of up to 7 digits, "-", a count of up to 10, "-", nanoseconds
+// of up to 9, and ".sock" or ".new".
+constexpr std::size_t kLongestInstanceName = 1 + 7 + 1 + 10 + 1 + 9 + 5;
+// A socket's path, without its NUL, in the address of a Unix socket.
+constexpr std::size_t kLongestSocketPath = sizeof(sockaddr_un::sun_path) - 1;
 
 struct UserEntry {
   std::string name;
@@ -99,6 +107,11 @@ std::string RendezvousRefusal(const std::string& dir) {
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
     return dir + " is open to others (mode " + mode + "; it must be 0700)";
   }
+  if (dir.size() + kLongestInstanceName > kLongestSocketPath)
+    return dir + " is a path of " + std::to_string(dir.size()) +
+           " bytes, too long for the sockets in it (a socket's path holds at most " +
+           std::to_string(kLongestSocketPath) + " bytes, and their names add up to " +
+           std::to_string(kLongestInstanceName) + "): use a folder with a shorter path";
   return {};
 }
 

@@ -38,7 +38,8 @@ RendezvousState CheckRendezvous(const std::string& dir);
 
 // Why `dir` cannot be used, for a person: the directory, what is there and
 // whose it is ("/tmp/dde-1000 is a directory of uid 1001 (mallory), not of
-// uid 1000 (alice)"); empty when it can.
+// uid 1000 (alice)"), or that its path leaves no room for a socket's name
+// in a Unix socket's address; empty when it can.
 std::string RendezvousRefusal(const std::string& dir);
 
 // Makes `dir` with mode 0700 when it is missing (its parent must exist),

@@ -2,7 +2,9 @@
 #include <cstring>
 #include <new>
 
+#include "platform/dde/dde_names_file.h"
 #include "platform/dde/dde_rendezvous.h"
+#include "platform/dde/dde_socket.h"
 #include "platform/ddeman/ddeman_os.h"
 #include "platform/winexec.h"
 
@@ -57,3 +59,18 @@ const std::vector<LibraryError> kLibraryErrors = {
 }  // namespace ddeman_os
 
 AnsiString DdeRendezvousRefusal() { return dde::RendezvousRefusal(dde::RendezvousPath()); }
+
+// Every server publishes its names: the candidates add nothing.
+std::vector<AnsiString> DdeOfferedServices(const std::vector<AnsiString>&) {
+  std::vector<AnsiString> offered;
+  const std::string dir = dde::RendezvousPath();
+  if (dde::CheckRendezvous(dir) != dde::RendezvousState::kSafe) return offered;
+  for (const std::string& socket : dde::InstanceSockets(dir)) {
+    // A dead server's socket and names stay until someone clears them: a
+    // live one takes a connection, which it sees close at once.
+    if (!dde::ConnectTo(socket).Valid()) continue;
+    if (const auto names = dde::PublishedNames(socket))
+      offered.insert(offered.end(), names->begin(), names->end());
+  }
+  return offered;
+}

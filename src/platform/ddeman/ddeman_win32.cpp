@@ -1,4 +1,5 @@
 // The DDE client component's calls on the system's DDE management library.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -72,3 +73,36 @@ const std::vector<LibraryError> kLibraryErrors = {
 
 // The system's DDEML needs no directory of ours.
 AnsiString DdeRendezvousRefusal() { return {}; }
+
+std::vector<AnsiString> DdeOfferedServices(const std::vector<AnsiString>& candidates) {
+  std::vector<AnsiString> offered;
+  const DWORD inst = DdeMgr().InstId();
+  auto add = [&offered](const AnsiString& name) {
+    if (std::find(offered.begin(), offered.end(), name) == offered.end()) offered.push_back(name);
+  };
+  // A connect with no names is answered by every server that takes one,
+  // for each of its services and topics.
+  if (HCONVLIST list = DdeConnectList(inst, nullptr, nullptr, nullptr, nullptr)) {
+    for (HCONV conv = DdeQueryNextServer(list, nullptr); conv != nullptr;
+         conv = DdeQueryNextServer(list, conv)) {
+      CONVINFO info = {};
+      info.cb = sizeof info;
+      char name[256] = {};
+      if (DdeQueryConvInfo(conv, QID_SYNC, &info) &&
+          DdeQueryStringA(inst, info.hszSvcPartner, name, sizeof name, CP_WINANSI) != 0)
+        add(name);
+    }
+    DdeDisconnectList(list);
+  }
+  HSZ topic = DdeCreateStringHandleA(inst, "WWW_GetWindowInfo", CP_WINANSI);
+  for (const AnsiString& candidate : candidates) {
+    HSZ service = DdeCreateStringHandleA(inst, candidate.c_str(), CP_WINANSI);
+    if (HCONV conv = DdeConnect(inst, service, topic, nullptr)) {
+      add(candidate);
+      DdeDisconnect(conv);
+    }
+    DdeFreeStringHandle(inst, service);
+  }
+  DdeFreeStringHandle(inst, topic);
+  return offered;
+}

@@ -118,6 +118,7 @@ void TForm::ReadResource(const TFormResource& resource, const TFormBindings& bin
 
   Name = resource.Name;
   ReadWindowResource(resource);
+  SetShowHint(resource.ShowHint);
   for (const TComponentResource& component : resource.Components) {
     if (component.kind == TComponentResource::Kind::Label) {
       const TLabelResource& r = component.label;
@@ -140,6 +141,21 @@ void TForm::ReadResource(const TFormResource& resource, const TFormBindings& bin
   OnShow = handler(resource.OnShow);
   CreateHandle();
   if (resource.Visible) Show();
+}
+
+const AnsiString& TForm::Hint() const { return hint_; }
+
+void TForm::SetHint(const AnsiString& hint) {
+  if (hint == hint_) return;
+  hint_ = hint;
+  ApplyHint();
+}
+
+bool TForm::ShowHint() const { return show_hint_; }
+
+void TForm::SetShowHint(bool show) {
+  show_hint_ = show;
+  ApplyHint();
 }
 
 void TForm::DoCreate() {

@@ -21,6 +21,9 @@ std::vector<std::string> QtPlatformArguments(const char* qt_qpa_platform);
 // names xcb first.
 bool RunsOnX11(const char* qt_qpa_platform);
 
+// True when the X display that DISPLAY names accepts a connection.
+bool X11DisplayReachable();
+
 // The one line (without its newline) that says why the program cannot run
 // when the X display cannot be opened; `display` and `wayland_display` are
 // the variables DISPLAY and WAYLAND_DISPLAY, null when unset. In a Wayland

@@ -238,6 +238,16 @@ void TForm::ShowHandle() {
 
 void TForm::Close() { impl_->window->close(); }
 
+// A label without a tool tip of its own passes the pointer's question on to
+// the form, so the tip shows over the labels too; Qt's accessible
+// description of a widget is its tool tip. Qt shows tips only in the active
+// window unless told otherwise, and a status window seldom is the active
+// one: it is looked at while the person works in the browser.
+void TForm::ApplyHint() {
+  impl_->window->setAttribute(Qt::WA_AlwaysShowToolTips, show_hint_);
+  impl_->window->setToolTip(show_hint_ ? ToQt(hint_) : QString());
+}
+
 // ---------------------------------------------------------------------------
 
 bool ShowWindow(HWND window, int command) {

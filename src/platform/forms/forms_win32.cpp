@@ -5,6 +5,8 @@
 // labels are drawn by their form rather than being windows; each timer has
 // a message-only window of its own for WM_TIMER.
 #include <windows.h>
+// The tool tip control needs the types of <windows.h> first.
+#include <commctrl.h>
 
 #include <algorithm>
 #include <new>
@@ -175,6 +177,8 @@ struct TForm::Impl {
   SIZE fixed_size = {0, 0};  // the outer size of a form that cannot be resized, else 0
   COLORREF color = GetSysColor(COLOR_BTNFACE);
   std::vector<TLabel*> labels;  // in creation order, drawn in that order
+  // The form's tool tip, a window the form owns, made with its first hint.
+  HWND tooltip = nullptr;
 
   void EnsureWindow();
   void Paint(HDC dc);
@@ -252,6 +256,7 @@ void TForm::Impl::EnsureWindow() {
   // form can answer WM_GETMINMAXINFO; now it can, so the designed size holds.
   if (window != nullptr && fixed_size.cx > 0)
     SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  form->ApplyHint();
 }
 
 void TForm::Impl::Paint(HDC dc) {
@@ -427,6 +432,43 @@ void TForm::ShowHandle() {
 
 void TForm::Close() {
   if (impl_->window != nullptr) SendMessageW(impl_->window, WM_CLOSE, 0, 0);
+}
+
+namespace {
+
+// The one tool of a form's tool tip: the whole form, whose labels are drawn
+// on it rather than being windows. The size of the record that every
+// version of the common controls takes.
+TOOLINFOW FormTool(HWND form, wchar_t* text) {
+  TOOLINFOW tool = {};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = form;
+  tool.uId = reinterpret_cast<UINT_PTR>(form);
+  tool.lpszText = text;
+  return tool;
+}
+
+}  // namespace
+
+void TForm::ApplyHint() {
+  HWND window = impl_->window;
+  if (window == nullptr) return;  // EnsureWindow applies it to the new window
+  std::wstring text = Widen(hint_);
+  if (impl_->tooltip == nullptr) {
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    impl_->tooltip =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, Instance(), nullptr);
+    if (impl_->tooltip == nullptr) return;
+    TOOLINFOW tool = FormTool(window, text.data());
+    SendMessageW(impl_->tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+  TOOLINFOW tool = FormTool(window, text.data());
+  SendMessageW(impl_->tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(impl_->tooltip, TTM_ACTIVATE, show_hint_ && !hint_.empty(), 0);
 }
 
 // ---------------------------------------------------------------------------

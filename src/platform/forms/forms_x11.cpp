@@ -41,10 +41,3 @@ void MarkWindowStates(QWidget* window, bool taskbar_button, bool stay_on_top) {
                       static_cast<uint32_t>(states.size()), states.data());
   xcb_flush(connection);
 }
-
-bool X11DisplayReachable() {
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  bool reachable = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return reachable;
-}

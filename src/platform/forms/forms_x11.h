@@ -9,6 +9,3 @@ class QWidget;
 // show: the window manager drops the states when the window is withdrawn.
 // Does nothing off X11.
 void MarkWindowStates(QWidget* window, bool taskbar_button, bool stay_on_top);
-
-// True when the X display that DISPLAY names accepts a connection.
-bool X11DisplayReachable();

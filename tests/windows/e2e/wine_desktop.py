@@ -73,8 +73,9 @@ class WineProcess:
     such as "winsock" for every call of the socket library."""
 
     def __init__(self, program, args=(), cwd=None, stdout=subprocess.DEVNULL,
-                 stdin=subprocess.DEVNULL, prefix=None, trace=None, stderr=subprocess.DEVNULL):
-        env = wine_environment(prefix)
+                 stdin=subprocess.DEVNULL, prefix=None, trace=None, stderr=subprocess.DEVNULL,
+                 env=None):
+        env = dict(wine_environment(prefix), **(env or {}))
         if trace:
             env["WINEDEBUG"] += f",trace+{trace}"
         self.process = subprocess.Popen(["wine", program, *args], cwd=cwd, env=env,
