@@ -28,6 +28,17 @@ const OPTION_DEFAULTS = { httpsAsHttp: true };
 // window showed is not missed.
 const FOCUS_POLL_MS = 250;
 
+// How long a window of ours must keep the focus before its gain counts.
+// While another program's window takes the focus, Chromium on X11 still
+// calls its own window focused for some ms, and a New Tab opened with
+// Ctrl+T makes it tell of its window losing and getting the focus although
+// the focus never left it: taken as gains, either would put the browser
+// behind in front of the one the person went to. So a gain, told by an
+// event or found by a look, counts only when a look at least this much
+// later still finds a window of ours focused; it then counts from when it
+// came.
+const FOCUS_SETTLE_MS = 200;
+
 // A page chooses its own address (its fragment) and title, of any length
 // and with any UTF-16 in them, and the browser passes a message of any
 // length on to the host. Korvalin reads at most the first 263 characters of
@@ -210,12 +221,18 @@ function createPageWatch(api, clock) {
   // (another program's window came to the front) keeps it: that window is
   // still the one the person used last.
   let focusedWindowId = null;
-  // When one of this browser's windows last got the focus (0: none since
-  // this host was connected). The host compares it with the other browsers'
-  // hosts, so that only the browser used last answers Korvalin.
+  // When one of this browser's windows last got the focus (0: none yet).
+  // The host compares it with the other browsers' hosts, so that only the
+  // browser used last answers Korvalin. Kept across the host's restarts, so
+  // that a host started again while the browser is behind does not take
+  // it for a browser never used; and in session storage, since Chromium
+  // stops an idle service worker (one waiting to reconnect a host), and the
+  // worker started again would know nothing of it.
   let focusedAt = 0;
   // Whether a window of this browser had the focus when last heard of.
   let hasFocus = false;
+  // When a gain of the focus not yet settled came (null: none pending).
+  let gainedAt = null;
   let httpsAsHttp = OPTION_DEFAULTS.httpsAsHttp;
   // Reports run concurrently (each awaits the browser); only the newest may
   // send, so an older, slower answer never overwrites a newer one.
@@ -229,31 +246,52 @@ function createPageWatch(api, clock) {
     })
     .catch(() => {});
 
+  const focusRestored = api.storage.session
+    ? api.storage.session
+        .get({ focusedAt: 0 })
+        .then((kept) => {
+          if (kept.focusedAt > focusedAt) focusedAt = kept.focusedAt;
+        })
+        .catch(() => {})
+    : Promise.resolve();
+
+  function noteFocus(time) {
+    focusedAt = time;
+    if (api.storage.session) api.storage.session.set({ focusedAt }).catch(() => {});
+  }
+
   function connect() {
     port = api.runtime.connectNative(HOST_NAME);
     connectedAt = clock.now();
     lastSent = null;
     const thisPort = port;
     port.onDisconnect.addListener(() => disconnected(thisPort));
-    // A new host knows nothing of the focus: tell it whether a window of
-    // ours has it now. Until that is known, it hears of none.
-    focusedAt = 0;
+    // A new host knows nothing of the focus: tell it when a window of ours
+    // last had it, and whether one has it now.
     hasFocus = false;
     checkFocus().then(() => report());
   }
 
-  // Notes a window of ours getting the focus that no event told of; gives
-  // whether one of ours has the focus now.
+  // Looks whether a window of ours has the focus: notes a gain that no
+  // event told of (its window's page is reported at once), and lets a
+  // pending gain count once it has settled, or drops it when the focus is
+  // gone. Gives whether there is something new to report.
   async function checkFocus() {
+    await focusRestored;
     const window = await api.windows.getLastFocused().catch(() => null);
     const focused = Boolean(window && window.focused);
-    if (focused && !hasFocus) {
+    const now = clock.now();
+    const found = focused && !hasFocus;
+    if (found) {
       focusedWindowId = window.id;
-      focusedAt = clock.now();
+      if (gainedAt === null) gainedAt = now;
     }
-    const gained = focused && !hasFocus;
     hasFocus = focused;
-    return gained;
+    if (!focused) gainedAt = null;
+    if (gainedAt === null || now - gainedAt < FOCUS_SETTLE_MS) return found;
+    noteFocus(gainedAt);
+    gainedAt = null;
+    return true;
   }
 
   async function pollFocus() {
@@ -309,11 +347,13 @@ function createPageWatch(api, clock) {
   }
 
   function focusChanged(windowId) {
-    if (windowId !== api.windows.WINDOW_ID_NONE) {
-      focusedWindowId = windowId;
-      focusedAt = clock.now();
-    }
     hasFocus = windowId !== api.windows.WINDOW_ID_NONE;
+    if (hasFocus) {
+      focusedWindowId = windowId;
+      if (gainedAt === null) gainedAt = clock.now();
+    } else {
+      gainedAt = null;
+    }
     report();
   }
 
@@ -361,6 +401,7 @@ if (typeof module !== "undefined") {
     RECONNECT_FIRST_MS,
     RECONNECT_LONGEST_MS,
     FOCUS_POLL_MS,
+    FOCUS_SETTLE_MS,
     URL_LIMIT,
     TITLE_LIMIT,
     wellFormed,

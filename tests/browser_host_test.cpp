@@ -392,42 +392,99 @@ TEST_F(BrowserHostTest, OfTwoHostsOfOneFamilyTheOlderAnswersUntilItEnds) {
             "\"http://10.0.0.10/\",\"newer\"");
 }
 
+// A report with the focus time `at` (the browser's Date.now() then).
+std::string FocusedReport(const std::string& url, long long at) {
+  return NativeFrame(R"({"url":")" + url + R"(","title":"t","focusedAt":)" + std::to_string(at) +
+                     "}");
+}
+
+// The wall clock in ms, as a browser's Date.now() gives it.
+long long BrowserNow() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 // A Firefox and a Chromium, each with its host: only the host of the
 // browser focused last answers, whichever it is; a host that says nothing
 // of the focus, or whose browser has had it before, refuses; and once the
 // one in front ends, the other answers again.
 TEST_F(BrowserHostTest, OnlyTheHostOfTheBrowserFocusedLastAnswers) {
-  auto focused = [](const std::string& url, long long at) {
-    return NativeFrame(R"({"url":")" + url + R"(","title":"t","focusedAt":)" + std::to_string(at) +
-                       "}");
-  };
   const std::string firefox_page = "\"http://10.0.0.21/\",\"t\"";
   const std::string chromium_page = "\"http://10.0.0.22/\",\"t\"";
   auto firefox = Start(kFirefoxArgs, kFirefox);
   auto chromium = Start(kChromiumArgs, kChromium);
-  ASSERT_TRUE(firefox->WriteStdin(focused("http://10.0.0.21/", 1000)));
+  ASSERT_TRUE(firefox->WriteStdin(FocusedReport("http://10.0.0.21/", BrowserNow())));
   ASSERT_TRUE(chromium->WriteStdin(Report("http://10.0.0.22/", "t")));
   EXPECT_EQ(QueryUntil(kFirefox, firefox_page), firefox_page);
   EXPECT_EQ(QueryUntil(kChromium, std::nullopt), std::nullopt) << "behind, never focused";
   EXPECT_EQ(QueryUntil(kChromium, std::nullopt, "Korvalin.PageAddress"), std::nullopt)
       << "the address item answers with the page query";
 
-  // The focus moves to Chromium, and back: the browser's own clock does
-  // not count, only the order in which the hosts hear of it.
-  ASSERT_TRUE(chromium->WriteStdin(focused("http://10.0.0.22/", 5)));
+  // The focus moves to Chromium, and back: once a host knows its browser's
+  // focus, a change of the value is a new focus whatever the value, so
+  // only the order in which the hosts hear of them counts.
+  const long long chromium_at = BrowserNow();
+  ASSERT_TRUE(chromium->WriteStdin(FocusedReport("http://10.0.0.22/", chromium_at)));
   EXPECT_EQ(QueryUntil(kChromium, chromium_page), chromium_page);
   EXPECT_EQ(QueryUntil(kFirefox, std::nullopt), std::nullopt);
-  ASSERT_TRUE(firefox->WriteStdin(focused("http://10.0.0.21/", 2000)));
+  ASSERT_TRUE(firefox->WriteStdin(FocusedReport("http://10.0.0.21/", 2000)));
   EXPECT_EQ(QueryUntil(kFirefox, firefox_page), firefox_page);
   EXPECT_EQ(QueryUntil(kChromium, std::nullopt), std::nullopt);
   // A report with the same focus time is the same focus, not a new one.
-  ASSERT_TRUE(chromium->WriteStdin(focused("http://10.0.0.22/", 5)));
+  ASSERT_TRUE(chromium->WriteStdin(FocusedReport("http://10.0.0.22/", chromium_at)));
   EXPECT_EQ(QueryUntil(kChromium, std::nullopt), std::nullopt);
 
   // Firefox killed (the process object's end is SIGKILL), as a crash leaves
   // it: Chromium answers again.
   firefox.reset();
   EXPECT_EQ(QueryUntil(kChromium, chromium_page), chromium_page);
+}
+
+// The extension keeps its browser's focus time when it starts the host
+// again (the old one crashed, or was updated): the new host takes that
+// time at its age, so a host started again while its browser is behind
+// neither takes the window from the browser used after it nor loses it.
+TEST_F(BrowserHostTest, AHostStartedAgainKeepsItsBrowsersFocusTime) {
+  const std::string firefox_page = "\"http://10.0.0.21/\",\"t\"";
+  const std::string chromium_page = "\"http://10.0.0.22/\",\"t\"";
+  const long long firefox_at = BrowserNow() - 3000, chromium_at = firefox_at + 1000;
+  // Waits until `count` entries carry a focus: each host has read its report.
+  auto focused_entries = [this](std::size_t count) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      std::size_t focused = 0;
+      for (const auto& entry :
+           std::filesystem::directory_iterator(runtime_.Rendezvous() + "/focus")) {
+        struct stat info;
+        if (stat(entry.path().c_str(), &info) == 0 && info.st_mtim.tv_sec != 0) ++focused;
+      }
+      if (focused == count || std::chrono::steady_clock::now() > deadline) return focused;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  auto firefox = Start(kFirefoxArgs, kFirefox);
+  auto chromium = Start(kChromiumArgs, kChromium);
+  ASSERT_TRUE(firefox->WriteStdin(FocusedReport("http://10.0.0.21/", firefox_at)));
+  ASSERT_TRUE(chromium->WriteStdin(FocusedReport("http://10.0.0.22/", chromium_at)));
+  ASSERT_EQ(focused_entries(2), 2u);
+  EXPECT_EQ(QueryUntil(kChromium, chromium_page), chromium_page);
+  EXPECT_EQ(QueryUntil(kFirefox, std::nullopt), std::nullopt);
+
+  // Firefox, used first, gets a new host: Chromium keeps the window.
+  firefox.reset();
+  firefox = Start(kFirefoxArgs, kFirefox);
+  ASSERT_TRUE(firefox->WriteStdin(FocusedReport("http://10.0.0.21/", firefox_at)));
+  ASSERT_EQ(focused_entries(2), 2u);
+  EXPECT_EQ(QueryUntil(kFirefox, std::nullopt), std::nullopt) << "the older focus took over";
+  EXPECT_EQ(QueryUntil(kChromium, chromium_page), chromium_page);
+
+  // Chromium, used last, gets a new host: it has the window back.
+  chromium.reset();
+  chromium = Start(kChromiumArgs, kChromium);
+  ASSERT_TRUE(chromium->WriteStdin(FocusedReport("http://10.0.0.22/", chromium_at)));
+  EXPECT_EQ(QueryUntil(kChromium, chromium_page), chromium_page);
+  EXPECT_EQ(QueryUntil(kFirefox, std::nullopt), std::nullopt);
 }
 
 }  // namespace

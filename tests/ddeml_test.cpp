@@ -671,20 +671,51 @@ TEST_F(DdemlTest, OnlyServersMakeTheDirectoryAndItIsPrivate) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
-TEST(RendezvousPath, FollowsXdgRuntimeDirWhenItIsAbsolute) {
+// XDG_RUNTIME_DIR counts only as a login manager makes it: absolute, a real
+// directory of ours closed to others. Anything else gives the place used
+// without it (that of dde_rendezvous_test), the same for every way of being
+// without it.
+TEST(RendezvousPath, FollowsXdgRuntimeDirOnlyWhenItIsOursAndClosed) {
   const char* old = getenv("XDG_RUNTIME_DIR");
   std::string saved = old != nullptr ? old : "";
-  setenv("XDG_RUNTIME_DIR", "/run/user/7", 1);
-  EXPECT_EQ(dde::RendezvousPath(), "/run/user/7/dde");
-  // Without it, the place of dde_rendezvous_test, the same for every way
-  // of being without it.
   unsetenv("XDG_RUNTIME_DIR");
   const std::string fallback = dde::RendezvousPath();
   EXPECT_EQ(fallback.rfind("/tmp/", 0), std::string::npos) << fallback;
-  setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
-  EXPECT_EQ(dde::RendezvousPath(), fallback);
-  setenv("XDG_RUNTIME_DIR", "", 1);
-  EXPECT_EQ(dde::RendezvousPath(), fallback);
+
+  TempDir dir;
+  const std::string own = dir.Path("own");
+  ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+  setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
+  EXPECT_EQ(dde::RendezvousPath(), own + "/dde");
+
+  const std::string shared = dir.Path("shared"), open = dir.Path("open"), link = dir.Path("link"),
+                    file = dir.Path("file"), theirs = dir.Path("theirs");
+  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0750), 0);
+  ASSERT_EQ(symlink(own.c_str(), link.c_str()), 0);
+  dir.Write("file", "");
+  ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
+  const bool can_chown = geteuid() == 0 && chown(theirs.c_str(), kNobody, kNobody) == 0;
+  struct Refused {
+    const char* what;
+    std::string value;
+  };
+  std::vector<Refused> refused = {
+      {"missing", "/run/user/7"},
+      {"relative", "relative/dir"},
+      {"empty", ""},
+      {"shared like /tmp", shared},
+      {"open to the group", open},
+      {"a symlink", link},
+      {"a file", file},
+  };
+  if (can_chown) refused.push_back({"another user's", theirs});
+  for (const Refused& c : refused) {
+    setenv("XDG_RUNTIME_DIR", c.value.c_str(), 1);
+    EXPECT_EQ(dde::RendezvousPath(), fallback) << c.what;
+  }
   unsetenv("XDG_RUNTIME_DIR");
   EXPECT_EQ(dde::RendezvousPath(), fallback);
   if (old != nullptr) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);

@@ -21,6 +21,7 @@ const {
   RECONNECT_FIRST_MS,
   RECONNECT_LONGEST_MS,
   FOCUS_POLL_MS,
+  FOCUS_SETTLE_MS,
   URL_LIMIT,
   TITLE_LIMIT,
   wellFormed,
@@ -43,9 +44,11 @@ class Event {
 }
 
 // A browser with windows of tabs, the one focused last, a native host that
-// records what reaches it, local storage and a clock the test moves.
+// records what reaches it, local and session storage (none with
+// `noSession`, as in an older browser) and a clock the test moves.
 class FakeBrowser {
-  constructor({ windows, focused, stored = {}, family = "chromium", proxyMode = "system" }) {
+  constructor({ windows, focused, stored = {}, noSession = false, family = "chromium",
+    proxyMode = "system" }) {
     this.family = family; // how the browser tells of proxies: Chromium's setting, Firefox's per response
     this.proxyMode = proxyMode;
     this.nextRequestId = 1;
@@ -55,6 +58,7 @@ class FakeBrowser {
     this.hasFocus = false; // whether that window has the focus now
     this.focusTimes = []; // focusedAt of each message taken, in order
     this.stored = { ...stored };
+    this.session = {};
     this.ports = [];
     this.timers = [];
     this.time = 0;
@@ -88,6 +92,10 @@ class FakeBrowser {
       },
       storage: {
         local: { get: async (defaults) => ({ ...defaults, ...this.stored }) },
+        session: {
+          get: async (defaults) => ({ ...defaults, ...this.session }),
+          set: async (items) => Object.assign(this.session, structuredClone(items)),
+        },
         onChanged: new Event(),
       },
       webRequest: events("onBeforeRequest", "onBeforeRedirect", "onResponseStarted",
@@ -102,6 +110,7 @@ class FakeBrowser {
         },
       };
     }
+    if (noSession) delete this.api.storage.session;
     this.clock = {
       setTimeout: (f, ms) => this.timers.push({ at: this.time + ms, f }),
       now: () => this.time,
@@ -183,6 +192,15 @@ class FakeBrowser {
   hostGone() {
     this.port.open = false;
     this.port.onDisconnect.fire(this.port);
+  }
+
+  // Chromium stops the extension's service worker: its timers and
+  // listeners go with it; storage stays.
+  stopWorker() {
+    this.timers = [];
+    for (const area of [this.api.tabs, this.api.windows, this.api.storage]) {
+      for (const value of Object.values(area)) if (value instanceof Event) value.listeners = [];
+    }
   }
 
   // Moves the clock on, running the timers that fall due.
@@ -441,34 +459,43 @@ test("a host that goes away is started again, with a bounded back-off", async (t
 });
 
 // The host compares focus times with the other browsers' hosts: each time a
-// window of ours gets the focus the time is new, and a host that is new
-// hears of a focus only when a window of ours has it now.
+// window of ours gets the focus, and keeps it for FOCUS_SETTLE_MS, the time
+// is new; a host that is new hears of a focus when a window of ours has it
+// now, or of the one the browser had last.
 test("tells the host when a window of this browser got the focus", async (t) => {
-  await t.test("a new host hears the time only while a window has the focus", async () => {
+  // The watch looks every FOCUS_POLL_MS from the start; these cases move
+  // the clock in whole looks, so each look comes at a multiple of it.
+  const LOOK = FOCUS_POLL_MS;
+
+  await t.test("a new host hears the time once a window has kept the focus", async () => {
     for (const hasFocus of [false, true]) {
       const browser = twoWindows();
       browser.time = 5000;
       browser.hasFocus = hasFocus;
       await started(browser);
+      await browser.advance(20 * LOOK);
       browser.take();
-      assert.deepEqual(browser.focusTimes, [hasFocus ? 5000 : 0], `focus now: ${hasFocus}`);
+      assert.deepEqual(browser.focusTimes, hasFocus ? [0, 5000] : [0], `focus now: ${hasFocus}`);
     }
   });
 
   await t.test("each focus of a window is a new time; focus leaving keeps it", async () => {
     const browser = await started(twoWindows());
+    await browser.advance(28 * LOOK);
     browser.take();
-    browser.time = 7000;
     browser.focus(2);
     await settle();
-    browser.time = 8000;
+    await browser.advance(4 * LOOK);
     browser.focus(WINDOW_ID_NONE);
     await settle();
-    browser.time = 9000;
+    await browser.advance(4 * LOOK);
     browser.focus(1);
     await settle();
-    assert.deepEqual(browser.take(), [page(C.url, C.title), page(A.url, A.title)]);
-    assert.deepEqual(browser.focusTimes, [0, 7000, 9000]);
+    await browser.advance(LOOK);
+    const C2 = page(C.url, C.title);
+    const A2 = page(A.url, A.title);
+    assert.deepEqual(browser.take(), [C2, C2, A2, A2]);
+    assert.deepEqual(browser.focusTimes, [0, 0, 7000, 7000, 9000]);
   });
 
   // Chromium on X11 often fires no event when its window gets the focus
@@ -476,34 +503,111 @@ test("tells the host when a window of this browser got the focus", async (t) => 
   await t.test("a focus that no event told of is found at the next look", async () => {
     const browser = await started(twoWindows());
     browser.take();
-    await browser.advance(7000);
+    await browser.advance(28 * LOOK);
     browser.hasFocus = true; // the focus came back: no event
-    await browser.advance(FOCUS_POLL_MS);
+    await browser.advance(LOOK); // found, at 7250
+    await browser.advance(LOOK); // and still there: it counts
     assert.deepEqual(browser.take(), [page(A.url, A.title)]);
-    assert.deepEqual(browser.focusTimes.slice(-1), [7000 + FOCUS_POLL_MS]);
+    assert.deepEqual(browser.focusTimes.slice(-1), [7000 + LOOK]);
     // Kept: nothing more to send while it stays.
     await browser.advance(3000);
     assert.deepEqual(browser.take(), []);
     browser.hasFocus = false; // away again, and back, still without events
-    await browser.advance(FOCUS_POLL_MS);
+    await browser.advance(LOOK);
     browser.hasFocus = true;
-    await browser.advance(FOCUS_POLL_MS);
+    await browser.advance(2 * LOOK);
     assert.deepEqual(browser.take(), [page(A.url, A.title)]);
-    assert.deepEqual(browser.focusTimes.slice(-1), [10000 + 3 * FOCUS_POLL_MS]);
+    assert.deepEqual(browser.focusTimes.slice(-1), [10000 + 4 * LOOK]);
+    // Another window of ours found in front: its page goes at once, its
+    // focus once it has lasted.
+    browser.hasFocus = false;
+    await browser.advance(LOOK);
+    browser.focused = 2;
+    browser.hasFocus = true;
+    await browser.advance(LOOK);
+    assert.deepEqual(browser.take(), [page(C.url, C.title)]);
+    assert.deepEqual(browser.focusTimes.slice(-1), [10000 + 4 * LOOK]);
+    await browser.advance(LOOK);
+    assert.deepEqual(browser.take(), [page(C.url, C.title)]);
+    assert.deepEqual(browser.focusTimes.slice(-1), [10000 + 7 * LOOK]);
   });
 
-  await t.test("a host started again forgets the focus the old one heard of", async () => {
-    const browser = await started(twoWindows());
-    browser.time = 7000;
+  // What Chromium on X11 tells while the person goes to another program:
+  // each would be a gain after the other program's, and the browser behind
+  // would answer for the one in front.
+  await t.test("a focus that does not last is no gain", async (t) => {
+    const cases = [
+      // Ctrl+T: the browser tells of no window of its own focused, though
+      // its window keeps the focus; the person goes to another program,
+      // and the next look still finds the window focused.
+      ["a look that still finds the window focused", (b) => {
+        b.api.windows.onFocusChanged.fire(WINDOW_ID_NONE);
+      }],
+      // A New Tab by the keyboard: the browser activates its window on its
+      // own just as the other program takes the focus.
+      ["a focus event of a window", (b) => b.focus(1)],
+    ];
+    for (const [what, blip] of cases) {
+      await t.test(what, async () => {
+        const browser = await started(twoWindows());
+        await browser.advance(4 * LOOK);
+        browser.focus(1);
+        await settle();
+        await browser.advance(4 * LOOK); // the person's own focus, at 1000
+        browser.take();
+        assert.deepEqual(browser.focusTimes.slice(-1), [1000]);
+        // Just before a look, which comes during the switch, sooner than
+        // a gain settles.
+        await browser.advance(2 * LOOK + LOOK - FOCUS_SETTLE_MS / 2);
+        blip(browser);
+        await settle();
+        await browser.advance(LOOK);
+        browser.hasFocus = false; // the other program has the focus now
+        await browser.advance(8 * LOOK);
+        browser.take();
+        assert.ok(browser.focusTimes.every((time) => time <= 1000), `${browser.focusTimes}`);
+      });
+    }
+  });
+
+  // A host started again (the old one crashed, or was updated) while the
+  // browser is behind hears when the browser had the focus last: as a
+  // browser never used it would take the window from the one used after.
+  // Window 2 focused at 7000 and kept, then another program's window in
+  // front, and the host goes away.
+  async function focusedThenHostGone(browser) {
+    await browser.advance(28 * LOOK);
     browser.focus(2);
     await settle();
+    await browser.advance(4 * LOOK);
     browser.focus(WINDOW_ID_NONE);
     await settle();
+    await browser.advance(LOOK);
     browser.take();
     browser.hostGone();
-    await browser.advance(RECONNECT_FIRST_MS);
+  }
+
+  await t.test("a host started again hears the focus the old one heard of", async () => {
+    for (const noSession of [false, true]) {
+      const browser = await started(twoWindows({ noSession }));
+      await focusedThenHostGone(browser);
+      await browser.advance(RECONNECT_FIRST_MS);
+      browser.take();
+      assert.deepEqual(browser.focusTimes.slice(-1), [7000], `without session storage: ${noSession}`);
+    }
+  });
+
+  // Chromium stops an idle service worker (one waiting to reconnect a host
+  // that went away) and starts it again at the next event: the new one
+  // keeps the time from session storage.
+  await t.test("a service worker started again keeps the focus time", async () => {
+    const browser = await started(twoWindows());
+    await focusedThenHostGone(browser);
+    await browser.advance(40 * LOOK);
+    browser.stopWorker();
+    await started(browser);
     browser.take();
-    assert.deepEqual(browser.focusTimes.slice(-1), [0]);
+    assert.deepEqual(browser.focusTimes.slice(-1), [7000]);
   });
 });
 

@@ -38,9 +38,8 @@ struct Shared {
   std::mutex lock;
   std::optional<PageAnswers> answers;
   int exit_code = 0;
-  // The browser's latest focus time, and this host's entry among the
-  // user's hosts; gone once the host stops serving.
-  std::int64_t focused_at = 0;
+  // This host's entry among the user's hosts; gone once the host stops
+  // serving.
   std::unique_ptr<FocusRecord> focus;
 };
 
@@ -74,9 +73,7 @@ void ReadUntilEnd(std::shared_ptr<Shared> shared, pthread_t server) {
       },
       [&](std::int64_t focused_at) {
         std::lock_guard<std::mutex> hold(shared->lock);
-        if (focused_at == shared->focused_at || !shared->focus) return;
-        shared->focused_at = focused_at;
-        shared->focus->Focused();
+        if (shared->focus) shared->focus->Reported(focused_at);
       },
       BrowserSystemProxy);
   {

@@ -22,7 +22,7 @@ struct PageReport {
   // The extension's option "also show a verdict for https pages".
   bool https_as_http = false;
   // Changes each time a window of the browser gets the focus (the browser's
-  // clock then, in ms); 0 while none has had it since the host started.
+  // clock then, in ms); 0 while none has had it. Kept across host restarts.
   std::int64_t focused_at = 0;
   // The response that brought the page, when the extension knows it.
   std::optional<BrowserConnection> connection;

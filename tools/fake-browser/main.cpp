@@ -24,8 +24,8 @@ constexpr const char* kAbout =
     "once it accepts conversations; runs until SIGTERM or SIGINT, then\n"
     "removes its socket and exits 0.\n";
 constexpr const char* kSystemNote =
-    "The rendezvous directory is $XDG_RUNTIME_DIR/dde; without it, /run/user/<uid>/dde\n"
-    "or ~/.dde.\n";
+    "The rendezvous directory is $XDG_RUNTIME_DIR/dde; without it (or when it is not\n"
+    "your own directory closed to others), /run/user/<uid>/dde or ~/.dde.\n";
 
 DdeAnswer AnswerNow(const Options& options) {
   std::optional<std::string> reply = CurrentReply(options);

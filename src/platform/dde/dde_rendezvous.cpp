@@ -65,8 +65,13 @@ std::string UserText(uid_t uid) {
 }  // namespace
 
 std::string RendezvousPath() {
+  // A runtime directory counts only as the login manager makes it: a real
+  // directory of ours closed to others. One shared with other users (a
+  // /tmp named by mistake) would let the first user there hold the place
+  // of everyone else's.
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/dde";
+  if (runtime != nullptr && runtime[0] == '/' && CheckRendezvous(runtime) == RendezvousState::kSafe)
+    return std::string(runtime) + "/dde";
   const uid_t uid = geteuid();
   // The login manager's runtime directory, made by root, even when this
   // shell was not told of it.
@@ -135,11 +140,13 @@ std::vector<std::string> InstanceSockets(const std::string& dir) {
   return paths;
 }
 
-std::string NewInstanceName(const std::string& dir) {
+std::string NewInstanceName(const std::string& dir) { return dir + "/" + NewInstanceBaseName(); }
+
+std::string NewInstanceBaseName() {
   static std::atomic<unsigned> counter{0};
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  return dir + "/" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+  return std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
          std::to_string(now.tv_nsec);
 }
 

@@ -1,9 +1,11 @@
 // The rendezvous directory of the local DDE: where the server instances of
 // one user keep their listening sockets.
 //
-// It is $XDG_RUNTIME_DIR/dde. When that variable is unset, empty or not
+// It is $XDG_RUNTIME_DIR/dde. When that variable is unset, empty, not
 // absolute (su and sudo shells, sessions without a login manager's runtime
-// directory), it is a place no other user can take first: /run/user/<uid>/dde
+// directory) or names no directory of ours closed to others (a shared
+// folder such as /tmp, another user's), it is a place no other user can
+// take first: /run/user/<uid>/dde
 // when /run/user/<uid> is a directory of our own closed to others, else .dde
 // in our home directory (from the user database, as $HOME may be another
 // user's under sudo), and /tmp/dde-<uid> only for a user without either.
@@ -51,5 +53,9 @@ std::vector<std::string> InstanceSockets(const std::string& dir);
 // A fresh socket name in `dir` without its suffix; unique per process and
 // call.
 std::string NewInstanceName(const std::string& dir);
+
+// The same name without the directory, for a file made relative to an
+// open directory.
+std::string NewInstanceBaseName();
 
 }  // namespace dde

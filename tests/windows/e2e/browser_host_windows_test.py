@@ -6,8 +6,10 @@ asking the host gets the reply text byte for byte.
 Run by scripts/test-windows.sh, which makes the desktop and the Wine prefix.
 """
 
+import getpass
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -43,6 +45,11 @@ def frame(message_bytes):
 
 def report(url, title="", **fields):
     return frame(json.dumps(dict(url=url, title=title, **fields), ensure_ascii=False).encode())
+
+
+def browser_now():
+    """The wall clock in ms, as a browser's Date.now() gives it."""
+    return int(time.time() * 1000)
 
 
 def reply_text(url, title):
@@ -132,6 +139,95 @@ class ServesTheBrowsersPage(HostCase):
         host = self.start(HOST, "--parent-window=0", stdin=subprocess.PIPE)
         self.assertEqual(host.wait(timeout=20), 2)
         self.assertEqual(ask(CHROMIUM), (False, None))
+
+
+class TheBrowserUsedLastAnswers(HostCase):
+    """A Chromium and a Firefox, each with its host, fed as the extension
+    feeds them (focusedAt: the browser's Date.now() when one of its windows
+    got the focus): only the host of the browser focused last answers, so
+    Korvalin shows its page whichever of the two is listed lower."""
+
+    INSIDE = ("http://10.1.2.3/", "Inside")     # Chromium's page: green
+    OUTSIDE = ("http://192.0.2.7/", "Outside")  # Firefox's page: red
+
+    def focus_folder(self):
+        """The folder of the hosts' entries, %LOCALAPPDATA%\\Korvalin\\focus,
+        as the Linux side sees it (Wine names the user after the Unix one)."""
+        return os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", getpass.getuser(),
+                            "AppData", "Local", "Korvalin", "focus")
+
+    def start_pair(self, chromium_at, firefox_at):
+        """Both hosts, each told its page and its browser's focus time."""
+        chromium = self.start_host(CHROMIUM, CHROMIUM_ARGS)
+        firefox = self.start_host(FIREFOX, FIREFOX_ARGS)
+        self.focus(chromium, self.INSIDE, chromium_at)
+        self.focus(firefox, self.OUTSIDE, firefox_at)
+        return chromium, firefox
+
+    def focus(self, host, page, at):
+        self.send(host, report(*page, focusedAt=at))
+
+    def assert_answers(self, service, page, other):
+        """`service` gives its page, `other` refuses (the page query of
+        Korvalin's DDE client, asked as a second program asks)."""
+        expected = reply_text(*page)
+        self.assertEqual(self.wait_for_reply(service, expected), expected, f"{service} answers")
+        self.assertIsNone(self.wait_for_reply(other, None), f"{other} refuses")
+
+    def test_the_window_follows_the_browser_focused_last_either_listed_first(self):
+        for order in ((CHROMIUM, FIREFOX), (FIREFOX, CHROMIUM)):
+            with self.subTest(listed=order):
+                self.write("Korvalin.txt", "10.0.0.0/8\n")
+                self.write("browsers.txt", "".join(f"{name}\n" for name in order))
+                now = browser_now()
+                chromium, firefox = self.start_pair(now - 2000, now - 1000)
+                korvalin = self.start_korvalin()
+                self.status_window()
+                self.assert_answers(FIREFOX, self.OUTSIDE, CHROMIUM)
+                self.wait_for_verdict(RED, GREEN, "Firefox, focused last: red")
+                self.focus(chromium, self.INSIDE, browser_now())
+                self.assert_answers(CHROMIUM, self.INSIDE, FIREFOX)
+                self.save_screenshot(
+                    self.wait_for_verdict(GREEN, RED, "Chromium, focused last: green"),
+                    f"focus-chromium-{order[0]}.png")
+                self.focus(firefox, self.OUTSIDE, browser_now())
+                self.wait_for_verdict(RED, GREEN, "Firefox, focused last again: red")
+                # The one in front killed, as a crash ends it: its entry
+                # counts for nothing, and the other answers.
+                firefox.stop()
+                self.assert_answers(CHROMIUM, self.INSIDE, FIREFOX)
+                self.wait_for_verdict(GREEN, RED, "Firefox's host killed: Chromium's green")
+                self.close_and_expect_exit_code_0(korvalin)
+                chromium.stop()
+
+    def test_a_host_started_again_while_its_browser_is_behind_keeps_its_focus_time(self):
+        self.write("Korvalin.txt", "10.0.0.0/8\n")
+        self.write("browsers.txt", f"{FIREFOX}\n{CHROMIUM}\n")
+        now = browser_now()
+        chromium_at, firefox_at = now - 2000, now - 1000
+        chromium, firefox = self.start_pair(chromium_at, firefox_at)
+        korvalin = self.start_korvalin()
+        self.status_window()
+        self.wait_for_verdict(RED, GREEN, "Firefox, focused last: red")
+        # Chromium, used before Firefox, gets a new host: the extension
+        # tells it the time it kept, and Firefox keeps the window.
+        chromium.stop()
+        chromium = self.start_host(CHROMIUM, CHROMIUM_ARGS)
+        self.focus(chromium, self.INSIDE, chromium_at)
+        self.assert_answers(FIREFOX, self.OUTSIDE, CHROMIUM)
+        self.wait_for_verdict(RED, GREEN, "Chromium's host started again behind: still red")
+        # Firefox, used last, gets a new host: it has the window back.
+        firefox.stop()
+        firefox = self.start_host(FIREFOX, FIREFOX_ARGS)
+        self.focus(firefox, self.OUTSIDE, firefox_at)
+        self.assert_answers(FIREFOX, self.OUTSIDE, CHROMIUM)
+        self.wait_for_verdict(RED, GREEN, "Firefox's host started again: red")
+        # The folder removed under the hosts (by the Linux side, which no
+        # share mode stops): each host makes its entry again with its time.
+        shutil.rmtree(self.focus_folder())
+        self.assert_answers(FIREFOX, self.OUTSIDE, CHROMIUM)
+        self.assertEqual(len(os.listdir(self.focus_folder())), 2)
+        self.close_and_expect_exit_code_0(korvalin)
 
 
 class ReadsStdinAsBytes(HostCase):
