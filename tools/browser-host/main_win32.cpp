@@ -102,9 +102,12 @@ int main(int argc, char** argv) {
   const DWORD server = GetCurrentThreadId();
   int exit_code = 0;
   std::thread reader([&exit_code, server] {
-    const InputEnd end = ReadReports(ReadStdin, Publish, {}, [](std::int64_t focused_at) {
-      if (focus) focus->Reported(focused_at);
-    }, BrowserSystemProxy);
+    const InputEnd end = ReadReports(
+        ReadStdin, Publish, {},
+        [](std::int64_t focused_at) {
+          if (focus) focus->Reported(focused_at);
+        },
+        BrowserSystemProxy);
     exit_code = ExitCodeFor(end, "error " + std::to_string(GetLastError()));
     ddeml_service::Stop(server);
   });
