@@ -142,8 +142,14 @@ class InstallerCase(KorvalinCase):
         self.start_session(user)
 
     def windows_folder(self, variable):
-        code, out = wine_command(self.prefix, "cmd", "/c", "echo", f"%{variable}%")
-        self.assertEqual(code, 0)
+        # Once in a full parallel run Wine's cmd exited 1 on this echo with
+        # no output, the next call in the same session answering as usual;
+        # a second try keeps that from failing a test about the installer.
+        for _ in range(2):
+            code, out = wine_command(self.prefix, "cmd", "/c", "echo", f"%{variable}%")
+            if code == 0:
+                break
+        self.assertEqual(code, 0, f"cmd /c echo %{variable}% gave {out!r}")
         return out.strip()
 
     def unix(self, windows_path):
