@@ -142,9 +142,10 @@ class InstallerCase(KorvalinCase):
         self.start_session(user)
 
     def windows_folder(self, variable):
-        # Once in a full parallel run Wine's cmd exited 1 on this echo with
-        # no output, the next call in the same session answering as usual;
-        # a second try keeps that from failing a test about the installer.
+        # Once, in a full parallel run, Wine's cmd exited 1 on this echo
+        # (not again in runs of its own); a second try keeps that from
+        # failing a test about the installer, and a second failure says
+        # what cmd gave.
         for _ in range(2):
             code, out = wine_command(self.prefix, "cmd", "/c", "echo", f"%{variable}%")
             if code == 0:
