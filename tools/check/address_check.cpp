@@ -41,10 +41,10 @@ struct ReasonText {
   const char* brief;
 };
 constexpr ReasonText kReasons[] = {
-    {"proxy", "a proxy"},
-    {"ipv6", "IPv6"},
-    {"cache", "the cache"},
-    {"no-address", "no address known"},
+    {address_reason::kProxy, "a proxy"},
+    {address_reason::kIpv6, "IPv6"},
+    {address_reason::kCache, "the cache"},
+    {address_reason::kNoAddress, "no address known"},
 };
 
 std::string Brief(const std::string& reason) {
@@ -67,8 +67,11 @@ AddressCheck CheckAddress(const TickReport& tick, TForm1Core& window) {
     check.changed = true;
     return check;
   }
-  if (check.note->from_browser) check.browser_inside = window.IsRegionAddress(check.note->address);
-  if (check.note->host.empty()) return check;
+  // Korvalin's own lookup of the name is only worth telling beside the
+  // browser's address; where the note says the name was given, the tick
+  // has just looked it up.
+  if (!check.note->from_browser || check.note->host.empty()) return check;
+  check.browser_inside = window.IsRegionAddress(check.note->address);
   AnsiString address;
   check.resolved = ResolveHost(check.note->host, address);
   if (*check.resolved) {

@@ -21,7 +21,8 @@ struct AddressCheck {
   std::optional<PageAddressNote> note;
   // The host's note is about another reply: the page changed meanwhile.
   bool changed = false;
-  // Korvalin's own lookup of the note's host name, and the two verdicts.
+  // With a note from the browser: Korvalin's own lookup of the note's host
+  // name, and the two verdicts.
   std::optional<bool> resolved;
   AnsiString lookup_address;
   bool lookup_inside = false;
@@ -29,7 +30,8 @@ struct AddressCheck {
 };
 
 // Asks the browser whose reply `tick` kept for the host's note (starting
-// nothing), and looks the note's host name up as the window would.
+// nothing), and where the host gave the browser's address, looks the note's
+// host name up as the window would.
 AddressCheck CheckAddress(const TickReport& tick, TForm1Core& window);
 
 std::string AddressCheckText(const TickReport& tick, const AddressCheck& check,
