@@ -25,17 +25,17 @@ constexpr const char* kSystem = "system";
 const char* ReasonName(LookupReason reason) {
   switch (reason) {
     case LookupReason::kNone:
-      return "none";
+      return address_reason::kNone;
     case LookupReason::kNoAddress:
-      return "no-address";
+      return address_reason::kNoAddress;
     case LookupReason::kCache:
-      return "cache";
+      return address_reason::kCache;
     case LookupReason::kProxy:
-      return "proxy";
+      return address_reason::kProxy;
     case LookupReason::kIpv6:
-      return "ipv6";
+      return address_reason::kIpv6;
   }
-  return "no-address";
+  return address_reason::kNoAddress;
 }
 
 }  // namespace

@@ -19,6 +19,15 @@
 
 constexpr const char* kPageAddressItem = "Korvalin.PageAddress";
 
+// The values of reason=, which the host writes and the check reads.
+namespace address_reason {
+constexpr const char* kNone = "none";
+constexpr const char* kNoAddress = "no-address";
+constexpr const char* kCache = "cache";
+constexpr const char* kProxy = "proxy";
+constexpr const char* kIpv6 = "ipv6";
+}  // namespace address_reason
+
 struct PageAddressNote {
   bool from_browser = false;
   std::string reason;
