@@ -14,6 +14,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/ascii.h"
+
 extern char** environ;
 
 namespace system_proxy {
@@ -24,12 +26,10 @@ namespace {
 constexpr const char* kProxyVariables[] = {"auto_proxy",  "all_proxy", "http_proxy",
                                            "https_proxy", "ftp_proxy", "SOCKS_SERVER"};
 
-std::string OtherCase(std::string name) {
-  for (char& c : name)
-    c = c >= 'a' && c <= 'z'   ? static_cast<char>(c - 'a' + 'A')
-        : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a')
-                               : c;
-  return name;
+// Each name is all of one case.
+std::string OtherCase(const std::string& name) {
+  const std::string upper = ascii::Upper(name);
+  return upper == name ? ascii::Lower(name) : upper;
 }
 
 // The first variable that names a proxy: auto_proxy counts when set at all
@@ -39,8 +39,7 @@ std::optional<std::string> ProxyVariable() {
   for (const char* name : kProxyVariables) {
     for (const std::string& variant : {std::string(name), OtherCase(name)}) {
       const char* value = std::getenv(variant.c_str());
-      if (value && (*value != '\0' || variant == "auto_proxy" || variant == "AUTO_PROXY"))
-        return variant;
+      if (value && (*value != '\0' || ascii::EqualNoCase(variant, "auto_proxy"))) return variant;
     }
   }
   return std::nullopt;
