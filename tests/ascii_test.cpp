@@ -17,6 +17,11 @@ TEST(Ascii, EveryByteIsClassedAndFoldedByAsciiAlone) {
     EXPECT_EQ(ascii::IsBlank(c), byte == ' ' || byte == '\t');
     EXPECT_EQ(ascii::Lower(c), upper ? static_cast<char>(byte + 32) : c);
     EXPECT_EQ(ascii::Upper(c), lower ? static_cast<char>(byte - 32) : c);
+    const int hex = byte >= '0' && byte <= '9'   ? byte - '0'
+                    : byte >= 'a' && byte <= 'f' ? byte - 'a' + 10
+                    : byte >= 'A' && byte <= 'F' ? byte - 'A' + 10
+                                                 : -1;
+    EXPECT_EQ(ascii::HexValue(c), hex);
   }
 }
 

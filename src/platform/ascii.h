@@ -31,6 +31,14 @@ inline std::string Upper(std::string text) {
   return text;
 }
 
+// The value of a hex digit ('0'..'9', 'a'..'f', 'A'..'F'); -1 for every
+// other byte.
+constexpr int HexValue(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (Lower(c) >= 'a' && Lower(c) <= 'f') return Lower(c) - 'a' + 10;
+  return -1;
+}
+
 // 'A'..'Z' and 'a'..'z', and no other byte.
 constexpr bool IsLetter(char c) { return Lower(c) >= 'a' && Lower(c) <= 'z'; }
 

@@ -5,17 +5,11 @@
 #include <optional>
 
 #include "ipv4_text.h"
+#include "platform/ascii.h"
 
 namespace {
 
 using Ipv6 = std::array<std::uint16_t, 8>;
-
-std::optional<unsigned> HexDigit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-  return std::nullopt;
-}
 
 // Reads groups of 1 to 4 hex digits joined by ":", the last of which may
 // be a dotted quad (two groups), into `groups`; gives how many it read.
@@ -37,9 +31,9 @@ std::optional<std::size_t> ReadGroups(std::string_view text, std::uint16_t* grou
     if (piece.empty() || piece.size() > 4 || count == room) return std::nullopt;
     unsigned value = 0;
     for (char c : piece) {
-      const std::optional<unsigned> digit = HexDigit(c);
-      if (!digit) return std::nullopt;
-      value = value << 4 | *digit;
+      const int digit = ascii::HexValue(c);
+      if (digit < 0) return std::nullopt;
+      value = value << 4 | static_cast<unsigned>(digit);
     }
     groups[count++] = static_cast<std::uint16_t>(value);
     if (end == text.size()) return count;

@@ -30,13 +30,6 @@ AnsiString Format(const char* format, ...) {
 
 namespace {
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 using ascii::IsDigit;
 
 // Parses the hex digits from `pos` to the end; false when there are none,
@@ -45,7 +38,7 @@ bool ParseHex(const AnsiString& text, size_t pos, int& value) {
   if (pos >= text.size()) return false;
   uint32_t accumulated = 0;
   for (; pos < text.size(); ++pos) {
-    int digit = HexDigitValue(text[pos]);
+    int digit = ascii::HexValue(text[pos]);
     if (digit < 0 || accumulated > 0x0FFFFFFFu) return false;
     accumulated = accumulated << 4 | static_cast<uint32_t>(digit);
   }
