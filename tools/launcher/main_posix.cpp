@@ -32,7 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum ExitCode { kStarted = 0, kStopped = 1, kBadUsage = 2 };
+// A bad command line is 2, as for every tool (flag_answer.h).
+enum ExitCode { kStarted = 0, kStopped = 1 };
 
 constexpr char kProgram[] = "korvalin-launch";
 const ToolNames kTools = {"korvalin-check", "korvalin-region"};
