@@ -138,8 +138,7 @@ int Report(const Output& out, bool start_programs) {
   }
   out.Print("\n" + BrowserListText(list, loaded.range_loaded, out.Style()) + "\n" +
             TickText(tick, out.Style()) + AddressCheckText(tick, address, out.Style()));
-  const bool fine =
-      ranges.Loads() && !ranges.LoadsNoBlock() && !list.file_error && tick.ShowsVerdict();
+  const bool fine = ranges.LoadsBlocks() && !list.file_error && tick.ShowsVerdict();
   return fine ? kAllFine : kProblem;
 }
 
@@ -166,7 +165,7 @@ int TestAddress(const Output& out, const std::string& address, bool look_up) {
   }
   const bool inside = loaded.window.IsRegionAddress(dotted);
   out.Print(text + "The window shows: " + dotted + "  " + VerdictText(inside, out.Style()) + "\n");
-  return ranges.Loads() && !ranges.LoadsNoBlock() ? kAllFine : kProblem;
+  return ranges.LoadsBlocks() ? kAllFine : kProblem;
 }
 
 std::string Counted(int count, const char* thing) {

@@ -84,6 +84,8 @@ struct RangeFileReport {
   // Whether it loads, but not one block: then the window calls every
   // address outside, which no region means.
   bool LoadsNoBlock() const { return Loads() && lines.empty(); }
+  // Whether it loads with at least one block: a region the check is fine with.
+  bool LoadsBlocks() const { return Loads() && !lines.empty(); }
   // The blocks Korvalin uses: every line's when the file loads, none when
   // loading stops anywhere.
   std::vector<RangeBlock> LoadedBlocks() const;
