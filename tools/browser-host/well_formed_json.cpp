@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/ascii.h"
+
 namespace {
 
 const char kReplacementCharacter[] = "\xEF\xBF\xBD";
@@ -48,11 +50,7 @@ long EscapedUnitAt(const std::string& text, std::size_t at) {
   if (text.size() - at < 6 || text[at] != '\\' || text[at + 1] != 'u') return -1;
   long unit = 0;
   for (std::size_t i = at + 2; i < at + 6; ++i) {
-    const char c = text[i];
-    int digit = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
+    const int digit = ascii::HexValue(text[i]);
     if (digit < 0) return -1;
     unit = unit * 16 + digit;
   }
