@@ -9,6 +9,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/ascii.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -16,8 +18,8 @@ namespace {
 // The characters an Exec line takes unquoted.
 bool PlainPath(const std::string& path) {
   for (char c : path) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       std::strchr("/._+-", c) != nullptr;
+    const bool plain =
+        ascii::IsLetter(c) || ascii::IsDigit(c) || std::strchr("/._+-", c) != nullptr;
     if (!plain) return false;
   }
   return !path.empty();

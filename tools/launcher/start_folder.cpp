@@ -6,10 +6,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <optional>
+#include <string_view>
 #include <system_error>
+
+#include "decimal_text.h"
 
 namespace {
 
@@ -88,10 +94,14 @@ pid_t StartFolder::Claim(const std::string& desktop_key, std::string* error) {
       *error = Failure("cannot lock " + path_ + "/" + name);
       return -2;
     }
-    char text[32] = {};
-    const ssize_t length = pread(claim.Get(), text, sizeof text - 1, 0);
-    const long pid = length > 0 ? std::strtol(text, nullptr, 10) : 0;
-    return pid > 0 ? static_cast<pid_t>(pid) : -1;
+    char text[32];
+    const ssize_t length = pread(claim.Get(), text, sizeof text, 0);
+    // What the claim below writes: the pid and a line end.
+    std::string_view written(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+    written = written.substr(0, written.find('\n'));
+    const std::optional<std::uint64_t> pid =
+        ParseDecimal(written, 1, static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()));
+    return pid ? static_cast<pid_t>(*pid) : -1;
   }
   // Ours: the pid is Korvalin's too, since the launcher becomes Korvalin.
   const std::string pid = std::to_string(getpid()) + "\n";

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace {
 
 bool IsSet(const char* variable) { return variable != nullptr && *variable != '\0'; }
@@ -15,8 +17,7 @@ bool IsSet(const char* variable) { return variable != nullptr && *variable != '\
 std::string FileNamePart(const std::string& text) {
   std::string part;
   for (char c : text) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '.' || c == '-';
+    const bool plain = ascii::IsLetter(c) || ascii::IsDigit(c) || c == '.' || c == '-';
     part += plain ? c : '_';
   }
   return part;
